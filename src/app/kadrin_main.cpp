@@ -1,0 +1,55 @@
+// Entry of the GUI program: application names, command line, main window.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+#include <cstdio>
+
+#include "strings/gettext.h"
+#include "ui/shell/apptitle.h"
+#include "ui/shell/mainform.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QString::fromLatin1(kadrin::kOrganisationName));
+  QApplication::setApplicationName(QString::fromLatin1(kadrin::kApplicationName));
+  QApplication::setApplicationVersion(QString::fromLatin1(kadrin::kAppVersion));
+  QApplication::setApplicationDisplayName(QString::fromLatin1(kadrin::kAppTitle));
+
+  // The text library is loaded once, before any window asks it for captions.
+  kadrin::TextLibraryAvailable();
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Multi-projector slide shows with a sound track."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption quitAfter(
+      QStringLiteral("quit-after"),
+      QStringLiteral("Close the main window after <ms> milliseconds (for tests and CI)."),
+      QStringLiteral("ms"));
+  parser.addOption(quitAfter);
+  parser.addPositionalArgument(QStringLiteral("project"),
+                               QStringLiteral("Project file to open instead of the last one."),
+                               QStringLiteral("[project]"));
+  parser.process(app);
+
+  int quitAfterMs = -1;
+  if (parser.isSet(quitAfter)) {
+    bool ok = false;
+    quitAfterMs = parser.value(quitAfter).toInt(&ok);
+    if (!ok || quitAfterMs < 0) {
+      std::fprintf(stderr, "kadrin: --quit-after needs a number of milliseconds >= 0\n");
+      return 2;
+    }
+  }
+
+  kadrin::TMainForm mainForm;
+  const QStringList args = parser.positionalArguments();
+  if (!args.isEmpty()) mainForm.SetProjectToOpen(args.first());
+  // Tool windows may still be open when the main window goes; its closing ends the program.
+  QObject::connect(&mainForm, &kadrin::TMainForm::Closed, &app, &QCoreApplication::quit);
+  mainForm.show();
+  if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &mainForm, &QWidget::close);
+  return app.exec();
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A readable show format of our own: the whole show as JSON, for looking at,
+// writing by hand and comparing shows.
+
+#include <QByteArray>
+#include <QString>
+
+namespace kadrin {
+
+class TShow;
+
+QByteArray ShowToJson(const TShow& Show);
+
+// Replaces the show's contents with the JSON document. On bad input the show is
+// left untouched and Error names the place and the fault.
+bool ShowFromJson(const QByteArray& Json, TShow& Show, QString& Error);
+
+// File variants; errors name the file as well.
+bool SaveShowJson(const TShow& Show, const QString& FileName, QString& Error);
+bool LoadShowJson(const QString& FileName, TShow& Show, QString& Error);
+
+}  // namespace kadrin

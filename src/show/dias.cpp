@@ -1,0 +1,178 @@
+#include "show/dias.h"
+
+#include <QFile>
+
+namespace kadrin {
+
+TDias::TDias() = default;
+
+TDias::~TDias() {
+  Clear();
+}
+
+TDia** TDias::Slot(int t, int p) {
+  if (t >= 0 && t < kTrayCount && p >= 0 && p < kTraySlots)
+    return &trays_[static_cast<size_t>(t * kTraySlots + p)];
+  if (t == -1 && p >= 0 && p < kPoolSlots) return &pool_[static_cast<size_t>(p)];
+  return nullptr;
+}
+
+TDia* const* TDias::Slot(int t, int p) const {
+  return const_cast<TDias*>(this)->Slot(t, p);
+}
+
+TDia* TDias::GetDia(int t, int p) const {
+  TDia* const* slot = Slot(t, p);
+  return slot ? *slot : nullptr;
+}
+
+void TDias::SetDia(int t, int p, TDia* Dia) {
+  TDia** slot = Slot(t, p);
+  if (!slot || *slot == Dia) return;
+  *slot = Dia;
+  if (Dia) {
+    Dia->tray_ = t;
+    Dia->position_ = p;
+    if (t >= 0) Dia->Screen = trayScreens_[static_cast<size_t>(t)];
+  }
+  Changed(t, p);
+}
+
+uint32_t TDias::GetID(int t, int p) const {
+  const TDia* dia = GetDia(t, p);
+  return dia ? dia->ID : 0;
+}
+
+bool TDias::GetFixed(int t, int p) const {
+  const TDia* dia = GetDia(t, p);
+  return dia && dia->Fixed;
+}
+
+void TDias::SetFixed(int t, int p, bool v) {
+  TDia* dia = GetDia(t, p);
+  if (!dia || dia->Fixed == v) return;
+  dia->Fixed = v;
+  Changed(t, p);
+}
+
+bool TDias::GetSelected(int t, int p) const {
+  const TDia* dia = GetDia(t, p);
+  return dia && dia->Selected;
+}
+
+void TDias::SetSelected(int t, int p, bool v) {
+  TDia* dia = GetDia(t, p);
+  if (!dia || dia->Selected == v) return;
+  dia->Selected = v;
+  Changed(t, p);
+}
+
+bool TDias::LastSlotFree(int t) const {
+  if (t < -1 || t >= kTrayCount) return false;
+  return IsEmpty(t, LastIndex(t));
+}
+
+void TDias::InsertGap(int t, int p) {
+  if (!LastSlotFree(t) || p < 0 || p > LastIndex(t)) return;
+  for (int k = LastIndex(t) - 1; k >= p; --k) SetDia(t, k + 1, GetDia(t, k));
+  SetDia(t, p, nullptr);
+}
+
+void TDias::CloseGap(int t, int p) {
+  if (t < -1 || t >= kTrayCount || p < 0 || p > LastIndex(t) || !IsEmpty(t, p)) return;
+  for (int k = p; k < LastIndex(t); ++k) SetDia(t, k, GetDia(t, k + 1));
+  SetDia(t, LastIndex(t), nullptr);
+}
+
+void TDias::SetStandardTitle(int t, int p) {
+  TDia* dia = GetDia(t, p);
+  if (!dia) return;
+  const QString title = t < 0 ? QStringLiteral("X-%1").arg(p, 3, 10, QLatin1Char('0'))
+                              : QStringLiteral("%1-%2").arg(TrayLetter(t)).arg(p, 2);
+  if (title == dia->Title) return;
+  dia->Title = title;
+  Changed(t, p);
+}
+
+void TDias::MoveUnfixedToPool() {
+  int next = 0;
+  for (int t = 0; t < kTrayCount; ++t) {
+    for (int p = 0; p < kTraySlots; ++p) {
+      TDia* dia = GetDia(t, p);
+      if (!dia || dia->Fixed) continue;
+      while (next < kPoolSlots && !IsEmpty(-1, next)) ++next;
+      if (next >= kPoolSlots) return;
+      SetDia(t, p, nullptr);
+      SetDia(-1, next, dia);
+    }
+  }
+}
+
+void TDias::Clear() {
+  for (TDia*& slot : trays_) {
+    delete slot;
+    slot = nullptr;
+  }
+  for (TDia*& slot : pool_) {
+    delete slot;
+    slot = nullptr;
+  }
+}
+
+void TDias::Changed(int t, int p) {
+  if (OnChanged) OnChanged(t, p);
+}
+
+void TDias::SetTrayScreens(const std::array<int32_t, kTrayCount>& Screens) {
+  trayScreens_ = Screens;
+  for (int t = 0; t < kTrayCount; ++t) {
+    for (int p = 0; p < kTraySlots; ++p) {
+      if (TDia* dia = GetDia(t, p)) dia->Screen = Screens[static_cast<size_t>(t)];
+    }
+  }
+}
+
+int32_t TDias::TrayScreen(int t) const {
+  return t >= 0 && t < kTrayCount ? trayScreens_[static_cast<size_t>(t)] : 0;
+}
+
+void TDias::DeleteSlide(int t, int p) {
+  TDia* dia = GetDia(t, p);
+  if (!dia) return;
+  SetDia(t, p, nullptr);
+  deletedPictureIDs_.push_back(dia->ID);
+  delete dia;
+}
+
+void TDias::NoteNewPicture(uint32_t ID) {
+  newPictureIDs_.push_back(ID);
+}
+
+void TDias::PicturesSaved() {
+  for (uint32_t id : deletedPictureIDs_) {
+    const QString name = TDia::PictureFileOfID(id);
+    if (!name.isEmpty()) QFile::remove(name);
+  }
+  deletedPictureIDs_.clear();
+  newPictureIDs_.clear();
+}
+
+void TDias::PicturesDiscarded() {
+  for (uint32_t id : newPictureIDs_) {
+    const QString name = TDia::PictureFileOfID(id);
+    if (!name.isEmpty()) QFile::remove(name);
+  }
+  newPictureIDs_.clear();
+  // Not saving also undoes the deletions: the saved project still uses those
+  // pictures, so a later save of another project must not remove them.
+  deletedPictureIDs_.clear();
+}
+
+int TDias::Count() const {
+  int n = 0;
+  for (const TDia* d : trays_) n += d != nullptr;
+  for (const TDia* d : pool_) n += d != nullptr;
+  return n;
+}
+
+}  // namespace kadrin

@@ -1,0 +1,79 @@
+#pragma once
+// The slide store: sixteen trays of 251 positions and a pool of 4000 loose
+// slides. It owns every slide in its slots.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "show/dia.h"
+
+namespace kadrin {
+
+constexpr int kTrayCount = 16;
+constexpr int kTraySlots = 251;     // positions 0..250
+constexpr int kPoolSlots = 4000;    // pool indexes 0..3999
+constexpr int kMagazineSlots = 81;  // positions per magazine
+
+class TDias {
+ public:
+  TDias();
+  ~TDias();
+  TDias(const TDias&) = delete;
+  TDias& operator=(const TDias&) = delete;
+
+  // t = tray 0..15 or -1 for the pool; anything outside the slots is ignored.
+  TDia* GetDia(int t, int p) const;
+  void SetDia(int t, int p, TDia* Dia);
+  uint32_t GetID(int t, int p) const;
+  bool GetFixed(int t, int p) const;
+  void SetFixed(int t, int p, bool v);
+  bool GetSelected(int t, int p) const;
+  void SetSelected(int t, int p, bool v);
+  bool LastSlotFree(int t) const;
+  void InsertGap(int t, int p);
+  bool IsEmpty(int t, int p) const { return GetDia(t, p) == nullptr; }
+  void CloseGap(int t, int p);
+  void SetStandardTitle(int t, int p);
+  void MoveUnfixedToPool();
+  // Frees every slide and empties every slot.
+  void Clear();
+  void Changed(int t, int p);
+
+  // Screen area of each projector; slides put into tray t take ProScreen[t].
+  // Setting them also updates every slide already in a tray.
+  void SetTrayScreens(const std::array<int32_t, kTrayCount>& Screens);
+  int32_t TrayScreen(int t) const;
+
+  // Takes the slide out of its slot, frees it and remembers its ID so that the
+  // picture file is deleted when the project is saved.
+  void DeleteSlide(int t, int p);
+  // The slide's picture was (re)created since the last save.
+  void NoteNewPicture(uint32_t ID);
+  const std::vector<uint32_t>& NewPictureIDs() const { return newPictureIDs_; }
+  const std::vector<uint32_t>& DeletedPictureIDs() const { return deletedPictureIDs_; }
+  // After a save: the picture files of deleted slides go, both lists empty.
+  void PicturesSaved();
+  // The user declined to save: picture files created since the last save go.
+  void PicturesDiscarded();
+
+  // Number of slides in trays and pool.
+  int Count() const;
+
+  // Called with (t, p) whenever a slot or a slide's flags or title change.
+  std::function<void(int t, int p)> OnChanged;
+
+ private:
+  TDia** Slot(int t, int p);
+  TDia* const* Slot(int t, int p) const;
+  static int LastIndex(int t) { return t < 0 ? kPoolSlots - 1 : kTraySlots - 1; }
+
+  std::array<TDia*, kTrayCount * kTraySlots> trays_{};
+  std::array<TDia*, kPoolSlots> pool_{};
+  std::array<int32_t, kTrayCount> trayScreens_{};
+  std::vector<uint32_t> newPictureIDs_;
+  std::vector<uint32_t> deletedPictureIDs_;
+};
+
+}  // namespace kadrin

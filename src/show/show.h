@@ -1,0 +1,65 @@
+#pragma once
+// The show document: slides, slide tracks, dissolve curves, markers and the
+// projector lists derived from them.
+
+#include <array>
+#include <memory>
+
+#include "platform/markerlist.h"
+#include "show/cuelist.h"
+#include "show/curves.h"
+#include "show/dias.h"
+#include "show/diatrack.h"
+#include "show/projector.h"
+
+namespace kadrin {
+
+constexpr int kSlideTracks = 16;
+
+class TShow {
+ public:
+  TShow();
+  ~TShow();
+  TShow(const TShow&) = delete;
+  TShow& operator=(const TShow&) = delete;
+
+  TDias& Dias() { return dias_; }
+  const TDias& Dias() const { return dias_; }
+  TDiaTrack& DiaTrack(int i) { return *diaTracks_[static_cast<size_t>(i)]; }
+  const TDiaTrack& DiaTrack(int i) const { return *diaTracks_[static_cast<size_t>(i)]; }
+  TCurveTable& Curves() { return curves_; }
+  const TCurveTable& Curves() const { return curves_; }
+  TMarkerList& Markers() { return markers_; }
+  const TMarkerList& Markers() const { return markers_; }
+  TCueList& CueList(int p) { return cueLists_[static_cast<size_t>(p)]; }
+  const TCueList& CueList(int p) const { return cueLists_[static_cast<size_t>(p)]; }
+
+  const std::array<TProjectorSettings, kTrayCount>& ProjectorSettings() const { return settings_; }
+  uint8_t HomeMode() const { return homeMode_; }
+  // Distributes the projector settings: the projector lists re-time their
+  // events and every tray slide takes its projector's screen area.
+  void ApplySettings(const std::array<TProjectorSettings, kTrayCount>& Settings, uint8_t HomeMode);
+
+  void BuildAllCueLists();
+  // Projector states of all sixteen projectors at T (after BuildAllCueLists).
+  std::array<TProjectorState, kTrayCount> StateAt(int32_t T) const;
+
+  // Empties everything: tracks, slides, markers; curves back to linear.
+  // Settings are kept.
+  void Clear();
+
+  bool Modified() const { return modified_; }
+  void SetModified(bool V) { modified_ = V; }
+
+ private:
+  TDias dias_;
+  std::array<std::unique_ptr<TDiaTrack>, kSlideTracks> diaTracks_;
+  TCurveTable curves_;
+  TMarkerList markers_;
+  std::array<TCueList, kTrayCount> cueLists_;
+  std::array<TProjectorSettings, kTrayCount> settings_{};
+  uint8_t homeMode_ = kHomeOff;
+  bool modified_ = false;
+};
+
+}  // namespace kadrin

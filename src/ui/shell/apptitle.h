@@ -1,0 +1,14 @@
+#pragma once
+// Names the program presents to the user and to the settings store.
+
+namespace kadrin {
+
+// Application title; window captions and the single-instance check use it.
+inline constexpr char kAppTitle[] = " KADRIN  5.06";
+inline constexpr char kAppVersion[] = "5.06";
+
+// QSettings names: the standard settings live below "5.0/" of this pair.
+inline constexpr char kOrganisationName[] = "Marwenke";
+inline constexpr char kApplicationName[] = "Kadrin";
+
+}  // namespace kadrin

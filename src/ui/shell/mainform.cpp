@@ -1,0 +1,405 @@
+#include "ui/shell/mainform.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "strings/gettext.h"
+#include "ui/shell/apptitle.h"
+
+namespace kadrin {
+
+namespace {
+
+using K = TMenuKind;
+
+// The main menu of the form. Captions with a text number are replaced by the
+// library text at creation; the others keep the form's caption.
+constexpr TMainMenuEntry kMainMenu[] = {
+    {K::Menu, nullptr, "Datei1", 36, "&Datei"},
+    {K::Item, "Datei1", "NeuesProjekt1", 42, "&Neues Projekt"},
+    {K::Item, "Datei1", "NeuesStandardProjekt1", 43, "Neues Standard &Projekt"},
+    {K::Item, "Datei1", "Oeffnen1", 44, "&Öffnen..."},
+    {K::Item, "Datei1", "Speichern1", 45, "&Speichern"},
+    {K::Item, "Datei1", "SpeichernUnter1", 46, "Speichern &Unter..."},
+    {K::Separator, "Datei1", nullptr, 0, ""},
+    {K::Item, "Datei1", "ImportKadrin231", 48, "Import Kadrin Version 2...3"},
+    {K::Item, "Datei1", "ExportKadrin231", 49, "Export Kadrin Version 2...3"},
+    {K::Item, "Datei1", "MemFuncs1", 348, "MemFuncs"},
+    {K::Menu, "Datei1", "ProjektExportFunktionen1", 50, "Projekt Export Funktionen"},
+    {K::Item, "ProjektExportFunktionen1", "BitmapsExportieren1", 52,
+     "Bitmaps des Projektes exportieren"},
+    {K::Item, "ProjektExportFunktionen1", "WavesExportieren1", 53,
+     "Wave-Dateien des Projektes exportieren"},
+    {K::Item, "ProjektExportFunktionen1", "BitmapsLoeschen1", 54, "Bitmaps des Projektes löschen"},
+    {K::Item, "ProjektExportFunktionen1", "AllesExportieren1", 55, "Alles exportieren"},
+    {K::Item, "Datei1", "Open427Project1", 407, "Open427Project"},
+    {K::Item, "Datei1", "KdbToKdcConvert1", 372, "KdbToKdc-Convert"},
+    {K::Separator, "Datei1", nullptr, 0, ""},
+    {K::Item, "Datei1", "Exit1", 51, "&Exit"},
+
+    {K::Menu, nullptr, "Bearbeiten1", 0, "&Bearbeiten"},
+    {K::Item, "Bearbeiten1", "Rueckgaengig1", 0, "&Rückgängig"},
+    {K::Separator, "Bearbeiten1", nullptr, 0, ""},
+    {K::Item, "Bearbeiten1", "Ausschneiden1", 0, "&Ausschneiden"},
+    {K::Item, "Bearbeiten1", "Kopieren1", 0, "&Kopieren"},
+    {K::Item, "Bearbeiten1", "Einfuegen1", 0, "&Einfügen"},
+
+    {K::Menu, nullptr, "Optionen1", 37, "&Optionen"},
+    {K::Item, "Optionen1", "Einstellungen1", 56, "Einstellungen"},
+    {K::Menu, "Optionen1", "MergeFunktionen1", 57, "Merge - Funktionen"},
+    {K::Item, "MergeFunktionen1", "MergeArrangementCueTc1", 58, "ganzes Arrangement  mit Cue/TC"},
+    {K::Item, "MergeFunktionen1", "MergeSelectedSamples1", 59, "selektierte Samples ohne Cue/TC"},
+    {K::Item, "MergeFunktionen1", "MergeArrangementMarker1", 60, "ganzes Arrangement mit Markern"},
+    {K::Item, "MergeFunktionen1", "MergeToAvi1", 277, "Merge to AVI"},
+    {K::Menu, "Optionen1", "Marker1", 38, "&Marker"},
+    {K::Item, "Marker1", "MarkerFinden1", 61, "Marker finden"},
+    {K::Item, "Marker1", "MarkerHinzufuegen1", 62, "Marker hinzufügen"},
+    {K::Menu, "Optionen1", "Layout1", 39, "&Layout"},
+    {K::Item, "Layout1", "LayoutI1", 63, "Layout I"},
+    {K::Item, "Layout1", "LayoutII1", 64, "Layout II"},
+    {K::Item, "Layout1", "LayoutIII1", 65, "Layout III"},
+    {K::Item, "Layout1", "LayoutIV1", 66, "Layout IV"},
+    {K::Item, "Layout1", "LayoutV1", 336, "Layout V"},
+    {K::Separator, "Layout1", nullptr, 0, ""},
+    {K::Item, "Layout1", "SichernAlsStandard1", 67, "Sichern als Standard"},
+    {K::Item, "Layout1", "StandardLayout1", 68, "Standard Layout"},
+    {K::Separator, "Layout1", nullptr, 0, ""},
+    {K::Item, "Layout1", "LeinwandDesigner1", 375, "Leinwand/Flächen - Designer"},
+    {K::Menu, "Optionen1", "BlockFuncs1", 385, "BlockFuncs"},
+    {K::Item, "BlockFuncs1", "LoadBlock1", 382, "Load Block"},
+    {K::Item, "BlockFuncs1", "LoadBlockAtLocator1", 383, "Load Block at Locator"},
+    {K::Item, "BlockFuncs1", "SaveBlock1", 384, "Save Block"},
+    {K::Item, "Optionen1", "ScreenDesigner1", 371, "ScreenDesigner"},
+    {K::Item, "Optionen1", "KaroVano1", 0, "KARO/VANO"},
+
+    {K::Menu, nullptr, "Fenster1", 40, "&Fenster"},
+    {K::Check, "Fenster1", "ProjektorStatus1", 69, "Projektor Status"},
+    {K::Check, "Fenster1", "VirtuelleLeinwand1", 70, "Virtuelle Leinwand"},
+    {K::Check, "Fenster1", "VirtuellesMagazin1", 278, "Virtuelles Magazin"},
+    {K::Check, "Fenster1", "Leuchtpult1", 0, "Leuchtpult"},
+    {K::Check, "Fenster1", "TitleEditor1", 159, "TitleEditor"},
+    {K::Check, "Fenster1", "MarkerList1", 265, "MarkerList"},
+    {K::Separator, "Fenster1", nullptr, 0, ""},
+    {K::Check, "Fenster1", "SpeedButtons1", 72, "SpeedButtons"},
+    {K::Check, "Fenster1", "AudioControl1", 73, "&AudioControl"},
+    {K::Check, "Fenster1", "Display1", 74, "D&isplay"},
+    {K::Check, "Fenster1", "SpektrumAnalyzer1", 75, "&Spektrum-Analyzer"},
+    {K::Check, "Fenster1", "Comments1", 0, "&Comments"},
+
+    {K::Menu, nullptr, "Hilfe1", 41, "&Hilfe"},
+    {K::Item, "Hilfe1", "Inhalt1", 77, "&Inhalt"},
+    {K::Item, "Hilfe1", "Suchen1", 78, "&Suchen..."},
+    {K::Item, "Hilfe1", "HilfeBenutzen1", 79, "&Hilfe benutzen"},
+    {K::Separator, "Hilfe1", nullptr, 0, ""},
+    {K::Item, "Hilfe1", "Info1", 80, "Inf&o..."},
+};
+
+// Tool panels left to right with their form widths; the Fenster entry shows or hides each.
+struct TToolPanelDef {
+  const char* name;
+  int width;
+  const char* menuItem;
+};
+
+constexpr TToolPanelDef kToolPanels[] = {
+    {"SpeedPanel", 240, "SpeedButtons1"}, {"AudioControlPanel", 150, "AudioControl1"},
+    {"DisplayPanel", 190, "Display1"},    {"SpectrumPanel", 110, "SpektrumAnalyzer1"},
+    {"CommentsPanel", 120, "Comments1"},
+};
+
+constexpr int kNoIcon = -1;
+
+struct TToolButtonDef {
+  const char* panel;
+  const char* name;
+  const char* text;  // shown when there is no icon
+  const char* hint;
+  int icon;  // QStyle::StandardPixmap or kNoIcon
+  bool checkable;
+};
+
+// Stand-ins until the bevelled speed buttons with their glyphs take their place.
+constexpr TToolButtonDef kToolButtons[] = {
+    {"SpeedPanel", "BtnNeuesProjekt", "", "Neues Projekt", QStyle::SP_FileIcon, false},
+    {"SpeedPanel", "BtnOeffnen", "", "Projekt öffnen", QStyle::SP_DialogOpenButton, false},
+    {"SpeedPanel", "BtnSichern", "", "Projekt sichern", QStyle::SP_DialogSaveButton, false},
+    {"SpeedPanel", "BtnOptionen", "Opt", "Optionen", kNoIcon, false},
+    {"SpeedPanel", "BtnKurvenEditor", "~", "Kurven Editor", kNoIcon, false},
+    {"SpeedPanel", "BtnLocatorMagnet", "M", "Locator magnetisch", kNoIcon, true},
+    {"SpeedPanel", "BtnEventGitter", "#", "Event - Gitter", kNoIcon, true},
+    {"SpeedPanel", "BtnEditMode", "E", "", kNoIcon, true},
+    {"SpeedPanel", "BtnMarkerFinden", "F", "Marker finden", kNoIcon, false},
+    {"SpeedPanel", "BtnSelectToEnd", "|-->", "", kNoIcon, false},
+    {"SpeedPanel", "BtnMemFuncs", "Mem", "", kNoIcon, false},
+    {"SpeedPanel", "BtnPrint", "Dr", "", kNoIcon, false},
+    {"SpeedPanel", "BtnZoomIn", "+", "Zoom in", kNoIcon, false},
+    {"SpeedPanel", "BtnZoomOut", "-", "Zoom out", kNoIcon, false},
+    {"SpeedPanel", "BtnInfo", "", "Info", QStyle::SP_MessageBoxInformation, false},
+    {"SpeedPanel", "BtnBeenden", "", "Kadrin Beenden", QStyle::SP_DialogCloseButton, false},
+    {"AudioControlPanel", "BtnSync", "SYNC", "", kNoIcon, true},
+    {"AudioControlPanel", "BtnStop", "", "", QStyle::SP_MediaStop, false},
+    {"AudioControlPanel", "BtnStart", "", "", QStyle::SP_MediaPlay, false},
+    {"AudioControlPanel", "BtnRecord", "Rec", "", kNoIcon, false},
+    {"AudioControlPanel", "BtnCdCopy", "", "", QStyle::SP_DriveCDIcon, false},
+};
+
+constexpr int kSpeedButtonsPerRow = 8;
+
+}  // namespace
+
+std::span<const TMainMenuEntry> MainMenuEntries() {
+  return kMainMenu;
+}
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint) {
+  setObjectName("MainForm");
+  setWindowTitle(QString::fromUtf8(kAppTitle));
+  CreateMenus();
+  CreateToolBar();
+  UpdateFixedHeight();
+  resize(kFormWidth, height());
+  move(kFormLeft, kFormTop);
+}
+
+TMainForm::~TMainForm() = default;
+
+QAction* TMainForm::MenuAction(const QString& name) const {
+  return actions_.value(name);
+}
+
+QMenu* TMainForm::Menu(const QString& name) const {
+  return menus_.value(name);
+}
+
+void TMainForm::CreateMenus() {
+  for (const TMainMenuEntry& e : kMainMenu) {
+    QMenu* parentMenu = e.parent ? menus_.value(QString::fromLatin1(e.parent)) : nullptr;
+    Q_ASSERT(!e.parent || parentMenu);
+    if (e.kind == K::Separator) {
+      parentMenu->addSeparator();
+      continue;
+    }
+    const QString caption = e.textNo ? GetText(e.textNo) : QString::fromUtf8(e.caption);
+    const QString name = QString::fromLatin1(e.name);
+    if (e.kind == K::Menu) {
+      auto* menu = new QMenu(caption, this);
+      menu->setObjectName(name);
+      if (parentMenu)
+        parentMenu->addMenu(menu);
+      else
+        menuBar()->addMenu(menu);
+      menus_.insert(name, menu);
+      continue;
+    }
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setCheckable(e.kind == K::Check);
+    parentMenu->addAction(action);
+    actions_.insert(name, action);
+  }
+
+  connect(actions_.value("Exit1"), &QAction::triggered, this, &TMainForm::Exit1Click);
+  connect(menus_.value("Fenster1"), &QMenu::aboutToShow, this, &TMainForm::Fenster1Show);
+}
+
+void TMainForm::CreateToolBar() {
+  auto* client = new QWidget(this);
+  client->setObjectName("MainClient");
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* bevel = new QFrame(client);
+  bevel->setObjectName("Bevel");
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  bevel->setFixedHeight(kBevelHeight);
+  layout->addWidget(bevel);
+
+  // No layout inside the tool bar: the panels are placed by hand and can be
+  // dragged sideways by the user.
+  toolPanel_ = new QFrame(client);
+  toolPanel_->setObjectName("ToolPanel");
+  toolPanel_->setFixedHeight(kToolBarHeight);
+  layout->addWidget(toolPanel_);
+  setCentralWidget(client);
+
+  for (const TToolPanelDef& p : kToolPanels) toolPanels_.append(CreateToolPanel(p.name, p.width));
+  CreateToolButtons();
+  CreateDisplayPanel();
+
+  QFrame* spectrumPanel = ToolPanelNamed("SpectrumPanel");
+  auto* spectrum = new QFrame(spectrumPanel);
+  spectrum->setObjectName("Spectrum");
+  spectrum->setAutoFillBackground(true);
+  spectrum->setPalette(QPalette(Qt::black));
+  auto* spectrumLayout = new QHBoxLayout(spectrumPanel);
+  spectrumLayout->setContentsMargins(4, 4, 4, 4);
+  spectrumLayout->addWidget(spectrum);
+
+  QFrame* commentsPanel = ToolPanelNamed("CommentsPanel");
+  auto* comment = new QLabel(commentsPanel);
+  comment->setObjectName("CommentLabel");
+  comment->setWordWrap(true);
+  comment->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  auto* commentLayout = new QHBoxLayout(commentsPanel);
+  commentLayout->setContentsMargins(4, 4, 4, 4);
+  commentLayout->addWidget(comment);
+
+  ArrangeToolPanels();
+}
+
+QFrame* TMainForm::CreateToolPanel(const char* name, int width) {
+  auto* panel = new QFrame(toolPanel_);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->resize(width, kToolBarHeight);
+  return panel;
+}
+
+QFrame* TMainForm::ToolPanelNamed(const char* name) const {
+  return toolPanel_->findChild<QFrame*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+void TMainForm::CreateToolButtons() {
+  QHash<QString, QGridLayout*> grids;
+  QHash<QString, int> counts;
+  for (const TToolButtonDef& b : kToolButtons) {
+    const QString panelName = QString::fromLatin1(b.panel);
+    QFrame* panel = ToolPanelNamed(b.panel);
+    QGridLayout*& grid = grids[panelName];
+    if (!grid) {
+      grid = new QGridLayout(panel);
+      grid->setContentsMargins(3, 3, 3, 3);
+      grid->setSpacing(1);
+    }
+    auto* button = new QToolButton(panel);
+    button->setObjectName(QString::fromLatin1(b.name));
+    button->setAutoRaise(true);
+    button->setCheckable(b.checkable);
+    button->setToolTip(QString::fromUtf8(b.hint));
+    if (b.icon != kNoIcon)
+      button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(b.icon)));
+    else
+      button->setText(QString::fromUtf8(b.text));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    // Speed buttons stand in two rows; the transport buttons in one row.
+    const int n = counts[panelName]++;
+    if (panelName == QLatin1String("SpeedPanel"))
+      grid->addWidget(button, n / kSpeedButtonsPerRow, n % kSpeedButtonsPerRow);
+    else
+      grid->addWidget(button, 0, n);
+  }
+  // The speed button runs the same handler as the menu entry.
+  connect(toolPanel_->findChild<QToolButton*>("BtnBeenden"), &QToolButton::clicked, this,
+          &TMainForm::Exit1Click);
+}
+
+void TMainForm::CreateDisplayPanel() {
+  QFrame* panel = ToolPanelNamed("DisplayPanel");
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(3, 3, 3, 3);
+  grid->setSpacing(2);
+
+  auto* led = new QFrame(panel);
+  led->setObjectName("TimeCodeLed");
+  led->setFixedSize(8, 8);
+  led->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  led->setAutoFillBackground(true);
+  led->setPalette(QPalette(Qt::darkGreen));
+  auto* ledLabel = new QLabel(QStringLiteral("TimeCode"), panel);
+  ledLabel->setObjectName("TimeCodeLabel");
+
+  auto* over = new QToolButton(panel);
+  over->setObjectName("BtnOver");
+  over->setText(QStringLiteral("OVER"));
+  over->setToolTip(QStringLiteral("Overflow Anzeige"));
+  auto* toStart = new QToolButton(panel);
+  toStart->setObjectName("BtnGoToZero");
+  toStart->setText(QStringLiteral("| <---"));
+  toStart->setToolTip(QStringLiteral("Gehe zu 0:00"));
+
+  auto* time = new QLabel(QStringLiteral("0:00:00.000"), panel);
+  time->setObjectName("TimeDisplay");
+  time->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  time->setAlignment(Qt::AlignCenter);
+  QFont timeFont = time->font();
+  timeFont.setStyleHint(QFont::Monospace);
+  timeFont.setFamily(QStringLiteral("Monospace"));
+  timeFont.setBold(true);
+  time->setFont(timeFont);
+
+  auto* levels = new QFrame(panel);
+  levels->setObjectName("LevelPanel");
+  auto* levelLayout = new QVBoxLayout(levels);
+  levelLayout->setContentsMargins(0, 0, 0, 0);
+  levelLayout->setSpacing(1);
+  for (const char* name : {"LevelMeterLeft", "LevelMeterRight"}) {
+    auto* meter = new QProgressBar(levels);
+    meter->setObjectName(QString::fromLatin1(name));
+    meter->setRange(0, 32768);
+    meter->setValue(0);
+    meter->setTextVisible(false);
+    meter->setFixedHeight(6);
+    levelLayout->addWidget(meter);
+  }
+
+  grid->addWidget(led, 0, 0, Qt::AlignVCenter);
+  grid->addWidget(ledLabel, 0, 1);
+  grid->addWidget(over, 0, 2);
+  grid->addWidget(toStart, 0, 3);
+  grid->addWidget(time, 1, 0, 1, 4);
+  grid->addWidget(levels, 2, 0, 1, 4);
+}
+
+void TMainForm::ArrangeToolPanels() {
+  // A shown panel sits right after its left neighbour, overlapping its border by one pixel.
+  int left = 0;
+  for (QFrame* panel : toolPanels_) {
+    if (panel->isHidden()) continue;
+    panel->move(left, 0);
+    left += panel->width() - 1;
+  }
+}
+
+void TMainForm::UpdateFixedHeight() {
+  // Only the width can change: the client is the menu, the bevel and the tool bar.
+  setFixedHeight(menuBar()->sizeHint().height() + kBevelHeight + kToolBarHeight);
+  setMinimumWidth(menuBar()->minimumSizeHint().width());
+}
+
+void TMainForm::Fenster1Show() {
+  for (int i = 0; i < toolPanels_.size(); ++i)
+    actions_.value(kToolPanels[i].menuItem)->setChecked(!toolPanels_[i]->isHidden());
+}
+
+void TMainForm::Exit1Click() {
+  close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  if (event->isAccepted()) emit Closed();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    UpdateFixedHeight();
+}
+
+}  // namespace kadrin

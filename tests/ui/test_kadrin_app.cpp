@@ -1,0 +1,72 @@
+// Starts the built program as a user or a CI script would.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TRun {
+  QProcess::ExitStatus status;
+  int exitCode;
+  QString output;
+};
+
+TRun RunKadrin(const QStringList& args,
+               const QString& program = QStringLiteral(KADRIN_BIN_DIR "/kadrin")) {
+  QTemporaryDir config;  // keeps the run away from the user's settings
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", config.path());
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, args);
+  if (!process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished();
+    return {QProcess::CrashExit, -1, "timed out"};
+  }
+  return {process.exitStatus(), process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+TEST(KadrinApp, StartsAndEndsWithTheExitStatusOfItsCommandLine) {
+  const struct {
+    QStringList args;
+    int exitCode;
+  } cases[] = {
+      {{"--quit-after", "300"}, 0},
+      // A project name is kept for later; a missing file must not stop the start.
+      {{"--quit-after", "300", "/nonexistent/show.kd5"}, 0},
+      {{"--quit-after", "soon"}, 2},
+      {{"--quit-after", "-5"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const TRun run = RunKadrin(c.args);
+    EXPECT_EQ(run.status, QProcess::NormalExit) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output.toStdString();
+  }
+}
+
+TEST(KadrinApp, StartsWithoutTheTextLibrary) {
+  // A copy of the program in a folder of its own does not find the text library beside it.
+  QTemporaryDir dir;
+  const QString copy = dir.filePath("kadrin");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KADRIN_BIN_DIR "/kadrin"), copy));
+  const TRun run = RunKadrin({"--quit-after", "300"}, copy);
+  EXPECT_EQ(run.status, QProcess::NormalExit) << run.output.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+TEST(KadrinApp, HelpDocumentsTheTestOption) {
+  const TRun run = RunKadrin({"--help"});
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.output.contains("--quit-after")) << run.output.toStdString();
+}
+
+}  // namespace
