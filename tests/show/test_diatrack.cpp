@@ -103,6 +103,17 @@ TEST_F(DiaTrackTest, IndexOfTimeAndCueAtTime) {
   for (const auto& [t, expected] : cueCases) EXPECT_EQ(track.CueAtTime(t), expected) << t;
 }
 
+TEST_F(DiaTrackTest, IndexOfTimeBisectsLongTracks) {
+  for (int k = 49; k >= 0; --k) Add(Mk(1000 * k, 1000 * k + 100, 1000 * k + 200, 1000 * k + 500));
+  ASSERT_EQ(track.Count(), 50);
+  for (int32_t t = -10; t <= 50010; t += 7) {
+    int expected = track.Count();
+    for (int i = track.Count() - 1; i >= 0; --i)
+      if (track.Cue(i)->Start >= t) expected = i;
+    ASSERT_EQ(track.IndexOfTime(t), expected) << t;
+  }
+}
+
 TEST_F(DiaTrackTest, CanInsertFindsGapsAndConnectedDissolves) {
   BuildPairAndSingle();  // A 1000..6000, B 4000..9000 (connected), E 12000..15000
   struct {
