@@ -72,7 +72,8 @@ TEST(MainFormMenu, MenuBarOrder) {
   TMainForm form;
   QStringList names;
   for (QAction* a : form.menuBar()->actions()) names << a->menu()->objectName();
-  EXPECT_EQ(names, (QStringList{"Datei1", "Bearbeiten1", "Optionen1", "Marker1", "Layout1", "Fenster1", "Hilfe1"}));
+  EXPECT_EQ(names, (QStringList{"Datei1", "Bearbeiten1", "Optionen1", "Marker1", "Layout1",
+                                "Fenster1", "Hilfe1"}));
 }
 
 TEST(MainFormWindow, TitleAndWidthOnlyResizing) {
