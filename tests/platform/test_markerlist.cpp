@@ -37,7 +37,7 @@ class MarkerListTest : public ::testing::Test {
   }
   void Fill(std::initializer_list<int32_t> times) {
     int n = 0;
-    for (int32_t t : times) list.Add(Mk(t, ("m" + std::to_string(n++)).c_str()));
+    for (int32_t t : times) list.Add(Mk(t, QStringLiteral("m%1").arg(n++).toUtf8().constData()));
     seen.clear();
   }
   TMarkerList list;
