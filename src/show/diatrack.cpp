@@ -66,13 +66,13 @@ int TDiaTrack::InsertCopy(const TCue& C) {
     next->Start = next->FadeInEnd;
     prev->FadeOutEnd = prev->FadeOutStart;
   }
-  if (cue->Selected) ++selCount_;
+  if (cue->Selected) AdjustSelCount(1);
   if (index < 0 || index > Count()) index = Count();
   cues_.insert(cues_.begin() + index, cue);
   if (index == 0) cue->Connect = false;
   SetConnect(index, couple);
   SetConnect(index + 1, couple);
-  if (OnCountChanged) OnCountChanged(this);
+  CountChanged();
   return index;
 }
 
@@ -91,7 +91,7 @@ void TDiaTrack::Delete(int i) {
   // A deleted link of a chain leaves its neighbours dissolving into each other.
   SetConnect(i, both);
   RepaintRange(from, to);
-  if (OnCountChanged && !destroying_) OnCountChanged(this);
+  CountChanged();
 }
 
 void TDiaTrack::SetConnect(int i, bool V) {
@@ -167,23 +167,10 @@ void TDiaTrack::Clear() {
   OnCountChanged = nullptr;
   for (int i = Count() - 1; i >= 0; --i) Delete(i);
   OnCountChanged = std::move(notify);
-  selCount_ = 0;
-  if (OnCountChanged && !destroying_) OnCountChanged(this);
+  ResetSelection();
+  CountChanged();
   title_ = DefaultTitle();
   RepaintRange(0, kFarRight);
-}
-
-bool TDiaTrack::GetSelected(int i) const {
-  const TCue* cue = Cue(i);
-  return cue && cue->Selected;
-}
-
-void TDiaTrack::SetSelected(int i, bool V) {
-  TCue* cue = Cue(i);
-  if (!cue || cue->Selected == V) return;
-  cue->Selected = V;
-  selCount_ += V ? 1 : -1;
-  RepaintRange(cue->Start, cue->FadeOutEnd);
 }
 
 void TDiaTrack::SetTitle(const QString& Title) {
@@ -204,8 +191,33 @@ void TDiaTrack::SetInActive(bool V) {
   RepaintRange(0, kFarRight);
 }
 
-void TDiaTrack::RepaintRange(int32_t A, int32_t B) {
-  if (OnRepaintRange && !destroying_) OnRepaintRange(this, A, B);
+int32_t TDiaTrack::LeftGap(int i) const {
+  const TCue* cue = Cue(i);
+  const TCue* prev = Cue(i - 1);
+  return cue->Connect ? prev->FadeOutStart - prev->FadeOutEnd : prev->FadeOutEnd - cue->Start;
+}
+
+int32_t TDiaTrack::RightGap(int i) const {
+  const TCue* cue = Cue(i);
+  const TCue* next = Cue(i + 1);
+  return next->Connect ? next->FadeInEnd - next->Start : next->Start - cue->FadeOutEnd;
+}
+
+void TDiaTrack::AfterPolyMove() {
+  for (int i = 0; i < Count(); ++i) {
+    TCue* cue = Cue(i);
+    if (!cue->Selected) continue;
+    if (IsConnected(i)) {
+      TCue* prev = Cue(i - 1);
+      cue->Start = prev->FadeOutStart;
+      prev->FadeOutEnd = cue->FadeInEnd;
+    }
+    TCue* next = Cue(i + 1);
+    if (next && next->Connect && !next->Selected) {
+      cue->FadeOutEnd = next->FadeInEnd;
+      next->Start = cue->FadeOutStart;
+    }
+  }
 }
 
 }  // namespace kadrin

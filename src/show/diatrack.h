@@ -4,10 +4,10 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "show/cue.h"
+#include "show/mediatrack.h"
 
 namespace kadrin {
 
@@ -18,15 +18,18 @@ struct TRoom {
   int32_t Right = 0;
 };
 
-class TDiaTrack {
+class TDiaTrack : public TMediaTrack {
  public:
   // TrackNumber 0..15 is used for the default title.
   explicit TDiaTrack(int TrackNumber = 0);
-  ~TDiaTrack();
-  TDiaTrack(const TDiaTrack&) = delete;
-  TDiaTrack& operator=(const TDiaTrack&) = delete;
+  ~TDiaTrack() override;
 
   int Count() const { return static_cast<int>(cues_.size()); }
+  int GetCount() const override { return Count(); }
+  int32_t ElementStart(int i) const override { return cues_[static_cast<size_t>(i)]->Start; }
+  int32_t ElementEnd(int i) const override { return cues_[static_cast<size_t>(i)]->FadeOutEnd; }
+  // The event covering T; an event is not found at its own start time.
+  int ElementAtTime(int32_t T) const override { return CueAtTime(T); }
   // nullptr for an invalid index.
   TCue* Cue(int i) const;
   int TrackNumber() const { return trackNumber_; }
@@ -37,7 +40,7 @@ class TDiaTrack {
   int CanInsert(const TCue& C) const;
   // Inserts a copy of C where CanInsert allows; returns its index or -1.
   int InsertCopy(const TCue& C);
-  void Delete(int i);
+  void Delete(int i) override;
   void SetConnect(int i, bool V);
   bool IsConnected(int i) const;
   void SetActive(int i, bool V);
@@ -49,12 +52,7 @@ class TDiaTrack {
   TRoom Room(int i) const;
 
   // Removes every event (last to first), then resets the title.
-  void Clear();
-
-  // Selection of events on this track.
-  bool GetSelected(int i) const;
-  void SetSelected(int i, bool V);
-  int GetSelCount() const { return selCount_; }
+  void Clear() override;
 
   const QString& Title() const { return title_; }
   void SetTitle(const QString& Title);
@@ -62,21 +60,27 @@ class TDiaTrack {
   // Switching the track off parks every event's transport at its start.
   void SetInActive(bool V);
 
-  // Fired after events were added or removed.
-  std::function<void(TDiaTrack*)> OnCountChanged;
-  // Fired with a time span whose drawing is out of date.
-  std::function<void(TDiaTrack*, int32_t, int32_t)> OnRepaintRange;
+ protected:
+  bool ElementSelected(int i) const override { return Cue(i)->Selected; }
+  void StoreSelected(int i, bool v) override { Cue(i)->Selected = v; }
+  bool ElementFreezed(int i) const override { return Cue(i)->Freezed; }
+  void StoreFreezed(int i, bool v) override { Cue(i)->Freezed = v; }
+  int ElementGroup(int i) const override { return Cue(i)->Group; }
+  void StoreGroup(int i, int g) override { Cue(i)->Group = g; }
+  void ShiftElement(int i, int32_t Delta) override { Cue(i)->Shift(Delta); }
+  // A shared dissolve with an event that stays behind may shrink to nothing.
+  int32_t LeftGap(int i) const override;
+  int32_t RightGap(int i) const override;
+  // Couplings survive a move: shared dissolves stretch or shrink.
+  void AfterPolyMove() override;
 
  private:
-  void RepaintRange(int32_t A, int32_t B);
   QString DefaultTitle() const;
 
   std::vector<TCue*> cues_;
   int trackNumber_ = 0;
-  int selCount_ = 0;
   QString title_;
   bool inActive_ = false;
-  bool destroying_ = false;
 };
 
 }  // namespace kadrin

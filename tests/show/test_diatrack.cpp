@@ -31,11 +31,11 @@ TTimes TimesOf(const TCue* c) {
 class DiaTrackTest : public ::testing::Test {
  protected:
   DiaTrackTest() {
-    track.OnCountChanged = [this](TDiaTrack* sender) {
+    track.OnCountChanged = [this](TMediaTrack* sender) {
       EXPECT_EQ(sender, &track);
       ++countChanged;
     };
-    track.OnRepaintRange = [this](TDiaTrack* sender, int32_t a, int32_t b) {
+    track.OnRepaintRange = [this](TMediaTrack* sender, int32_t a, int32_t b) {
       EXPECT_EQ(sender, &track);
       repaints.emplace_back(a, b);
     };
@@ -394,7 +394,7 @@ TEST(DiaTrackLifetimeTest, DestroyingATrackFiresNoCountChange) {
   auto* t = new TDiaTrack(0);
   ASSERT_EQ(t->InsertCopy(Mk(0, 100, 200, 300)), 0);
   ASSERT_EQ(t->InsertCopy(Mk(300, 400, 500, 600)), 1);
-  t->OnCountChanged = [&fired](TDiaTrack*) { ++fired; };
+  t->OnCountChanged = [&fired](TMediaTrack*) { ++fired; };
   delete t;
   EXPECT_EQ(fired, 0);
 }
