@@ -119,11 +119,14 @@ class TWaveFile {
   bool IsOpen() const;
   // Output frames of the play part, counted from the in point.
   int64_t OutputLength() const;
+  // While closed, the position is kept for the next OpenRead (which otherwise
+  // starts at 0).
   void SetPosition(int64_t OutputFrame);
   int64_t Position() const;
   // Reads up to Frames stereo frames into Buffer (2 * Frames values) and
   // returns how many were read; 0 at the end.
   int64_t Read(int16_t* Buffer, int64_t Frames);
+  // 0 while closed, and once a decoding error has ended the data early.
   int64_t BytesToRead() const;
 
   // Gains interpolated linearly between points; before the first point the
@@ -140,6 +143,7 @@ class TWaveFile {
 
  private:
   void RebuildPlayRegions();
+  void RegionsAltered();  // play regions rebuilt, reader moved, owner told
 
   QString fileName_;
   TWaveFormat format_;
@@ -151,6 +155,8 @@ class TWaveFile {
   std::vector<TEnvelopePoint> envelope_;
   std::vector<TPlaybackGain> gains_;
   int32_t outputRate_ = kShowRate;
+
+  int64_t pendingPosition_ = 0;  // SetPosition while closed
 
   struct TReader;
   std::unique_ptr<TReader> reader_;

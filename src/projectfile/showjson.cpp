@@ -1,6 +1,7 @@
 #include "projectfile/showjson.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,11 +10,15 @@
 #include <limits>
 #include <set>
 
+#include "projectfile/jsonfields.h"
+#include "projectfile/jsonmedia.h"
 #include "show/show.h"
 
 namespace kadrin {
 
 namespace {
+
+using namespace json;
 
 constexpr const char* kFormat = "kadrin-show";
 constexpr int kVersion = 1;
@@ -88,119 +93,6 @@ QJsonObject MarkerToJson(const TMarker& m) {
 }
 
 // ---------------------------------------------------------------- reading
-
-// Reads one JSON object's fields with range checks; the first fault wins and
-// is reported with the path of the field.
-class TFields {
- public:
-  TFields(const QJsonObject& Object, QString Path, QString& Error)
-      : object_(Object), path_(std::move(Path)), error_(Error) {}
-
-  bool Ok() const { return error_.isEmpty(); }
-
-  bool Known(std::initializer_list<const char*> Keys) {
-    if (!Ok()) return false;
-    for (auto it = object_.begin(); it != object_.end(); ++it) {
-      bool known = false;
-      for (const char* k : Keys) known = known || it.key() == QLatin1String(k);
-      if (!known) return Fail(it.key(), QStringLiteral("unbekanntes Feld"));
-    }
-    return true;
-  }
-
-  template <typename T>
-  void Int(const char* Key, int64_t Lo, int64_t Hi, T& Out, bool Required = false) {
-    if (!Ok()) return;
-    const QJsonValue v = object_.value(QLatin1String(Key));
-    if (v.isUndefined()) {
-      if (Required) Fail(Key, QStringLiteral("Pflichtfeld fehlt"));
-      return;
-    }
-    const double d = v.toDouble(std::nan(""));
-    if (!v.isDouble() || std::floor(d) != d) {
-      Fail(Key, QStringLiteral("ganze Zahl erwartet"));
-      return;
-    }
-    if (d < static_cast<double>(Lo) || d > static_cast<double>(Hi)) {
-      Fail(Key, QStringLiteral("Wert %1 liegt nicht in %2..%3").arg(d, 0, 'f', 0).arg(Lo).arg(Hi));
-      return;
-    }
-    Out = static_cast<T>(static_cast<int64_t>(d));
-  }
-
-  void Bool(const char* Key, bool& Out) {
-    if (!Ok()) return;
-    const QJsonValue v = object_.value(QLatin1String(Key));
-    if (v.isUndefined()) return;
-    if (!v.isBool()) {
-      Fail(Key, QStringLiteral("true oder false erwartet"));
-      return;
-    }
-    Out = v.toBool();
-  }
-
-  void String(const char* Key, int MaxLength, QString& Out) {
-    if (!Ok()) return;
-    const QJsonValue v = object_.value(QLatin1String(Key));
-    if (v.isUndefined()) return;
-    if (!v.isString()) {
-      Fail(Key, QStringLiteral("Text erwartet"));
-      return;
-    }
-    if (v.toString().size() > MaxLength) {
-      Fail(Key, QStringLiteral("Text länger als %1 Zeichen").arg(MaxLength));
-      return;
-    }
-    Out = v.toString();
-  }
-
-  // An optional array; absent gives an empty one.
-  QJsonArray Array(const char* Key, int MaxCount) {
-    if (!Ok()) return {};
-    const QJsonValue v = object_.value(QLatin1String(Key));
-    if (v.isUndefined()) return {};
-    if (!v.isArray()) {
-      Fail(Key, QStringLiteral("Liste erwartet"));
-      return {};
-    }
-    if (v.toArray().size() > MaxCount) {
-      Fail(Key, QStringLiteral("höchstens %1 Einträge erlaubt").arg(MaxCount));
-      return {};
-    }
-    return v.toArray();
-  }
-
-  bool Fail(const QString& Key, const QString& What) {
-    if (Ok()) error_ = Place(Key) + QStringLiteral(": ") + What;
-    return false;
-  }
-  bool FailHere(const QString& What) {
-    if (Ok())
-      error_ = (path_.isEmpty() ? QStringLiteral("Show") : path_) + QStringLiteral(": ") + What;
-    return false;
-  }
-  QString Place(const QString& Key) const { return path_.isEmpty() ? Key : path_ + '.' + Key; }
-
- private:
-  const QJsonObject& object_;
-  QString path_;
-  QString& error_;
-};
-
-// Each element of an array must be an object; returns false with an error
-// naming the element otherwise.
-bool ElementObject(const QJsonValue& V, const QString& Path, QString& Error, QJsonObject& Out) {
-  if (!V.isObject()) {
-    Error = Path + QStringLiteral(": Objekt erwartet");
-    return false;
-  }
-  Out = V.toObject();
-  return true;
-}
-
-QString Index(const QString& Base, qsizetype I) {
-  return QStringLiteral("%1[%2]").arg(Base).arg(I);
-}
 
 bool ReadProjectors(TFields& top, const QJsonArray& list, TShow& show, QString& error) {
   std::array<TProjectorSettings, kTrayCount> settings = show.ProjectorSettings();
@@ -404,10 +296,10 @@ bool ReadMarkers(const QJsonArray& list, TShow& show, QString& error) {
   return ok;
 }
 
-bool Fill(const QJsonObject& root, TShow& show, QString& error) {
+bool Fill(const QJsonObject& root, TShow& show, const QString& baseDir, QString& error) {
   TFields top(root, QString(), error);
-  top.Known(
-      {"format", "version", "homeMode", "projectors", "slides", "tracks", "curves", "markers"});
+  top.Known({"format", "version", "homeMode", "projectors", "slides", "tracks", "audioTracks",
+             "auxTracks", "curves", "markers"});
   QString format = QLatin1String(kFormat);
   int version = kVersion;
   top.String("format", 40, format);
@@ -419,6 +311,8 @@ bool Fill(const QJsonObject& root, TShow& show, QString& error) {
   const QJsonArray projectors = top.Array("projectors", kTrayCount);
   const QJsonArray slides = top.Array("slides", kTrayCount * kTraySlots + kPoolSlots);
   const QJsonArray tracks = top.Array("tracks", kSlideTracks);
+  const QJsonArray audioTracks = top.Array("audioTracks", kAudioTracks);
+  const QJsonArray auxTracks = top.Array("auxTracks", kAuxTracks);
   const QJsonArray curves = top.Array("curves", kCurveCount);
   const QJsonArray markers = top.Array("markers", 1000000);
   if (!top.Ok()) return false;
@@ -426,8 +320,11 @@ bool Fill(const QJsonObject& root, TShow& show, QString& error) {
   if (!ReadCurves(curves, show, error)) return false;
   if (!ReadSlides(slides, show, error)) return false;
   if (!ReadTracks(tracks, show, error)) return false;
+  if (!ReadAudioTracks(audioTracks, show, baseDir, error)) return false;
+  if (!ReadAuxTracks(auxTracks, show, error)) return false;
   if (!ReadMarkers(markers, show, error)) return false;
   show.BuildAllCueLists();
+  show.BuildAuxList();
   show.SetModified(false);
   return true;
 }
@@ -460,7 +357,7 @@ QByteArray ShowToJson(const TShow& Show) {
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool ShowFromJson(const QByteArray& Json, TShow& Show, QString& Error) {
+bool ShowFromJson(const QByteArray& Json, TShow& Show, QString& Error, const QString& BaseDir) {
   Error.clear();
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(Json, &parseError);
@@ -482,10 +379,10 @@ bool ShowFromJson(const QByteArray& Json, TShow& Show, QString& Error) {
   // a half-loaded show behind.
   {
     TShow scratch;
-    if (!Fill(doc.object(), scratch, Error)) return false;
+    if (!Fill(doc.object(), scratch, BaseDir, Error)) return false;
   }
   Show.Clear();
-  return Fill(doc.object(), Show, Error);
+  return Fill(doc.object(), Show, BaseDir, Error);
 }
 
 bool SaveShowJson(const TShow& Show, const QString& FileName, QString& Error) {
@@ -504,7 +401,7 @@ bool LoadShowJson(const QString& FileName, TShow& Show, QString& Error) {
     Error = QStringLiteral("%1: kann nicht gelesen werden (%2)").arg(FileName, file.errorString());
     return false;
   }
-  if (!ShowFromJson(file.readAll(), Show, Error)) {
+  if (!ShowFromJson(file.readAll(), Show, Error, QFileInfo(FileName).absolutePath())) {
     Error = FileName + QStringLiteral(": ") + Error;
     return false;
   }

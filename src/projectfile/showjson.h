@@ -12,8 +12,10 @@ class TShow;
 QByteArray ShowToJson(const TShow& Show);
 
 // Replaces the show's contents with the JSON document. On bad input the show is
-// left untouched and Error names the place and the fault.
-bool ShowFromJson(const QByteArray& Json, TShow& Show, QString& Error);
+// left untouched and Error names the place and the fault. Wave files named by
+// a relative path are looked for below BaseDir.
+bool ShowFromJson(const QByteArray& Json, TShow& Show, QString& Error,
+                  const QString& BaseDir = QString());
 
 // File variants; errors name the file as well.
 bool SaveShowJson(const TShow& Show, const QString& FileName, QString& Error);

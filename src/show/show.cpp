@@ -5,6 +5,12 @@ namespace kadrin {
 TShow::TShow() {
   for (int i = 0; i < kSlideTracks; ++i)
     diaTracks_[static_cast<size_t>(i)] = std::make_unique<TDiaTrack>(i);
+  for (int i = 0; i < kAudioTracks; ++i) {
+    audioTracks_[static_cast<size_t>(i)] = std::make_unique<TAudioTrack>(i);
+    audioTracks_[static_cast<size_t>(i)]->Clear();  // gives the track its name
+  }
+  for (int i = 0; i < kAuxTracks; ++i)
+    auxTracks_[static_cast<size_t>(i)] = std::make_unique<TAuxTrack>(i);
   for (TCueList& list : cueLists_) list.SetCurves(&curves_);
   ApplySettings(settings_, homeMode_);
 }
@@ -29,6 +35,12 @@ void TShow::BuildAllCueLists() {
   kadrin::BuildAllCueLists(tracks, cueLists_);
 }
 
+void TShow::BuildAuxList() {
+  std::array<TAuxTrack*, kAuxTracks> tracks{};
+  for (size_t i = 0; i < tracks.size(); ++i) tracks[i] = auxTracks_[i].get();
+  auxList_.Build(tracks);
+}
+
 std::array<TProjectorState, kTrayCount> TShow::StateAt(int32_t T) const {
   std::array<TProjectorState, kTrayCount> states;
   for (size_t p = 0; p < states.size(); ++p) states[p] = cueLists_[p].StateAt(T);
@@ -42,6 +54,13 @@ void TShow::Clear() {
     track->SetInActive(false);
   }
   BuildAllCueLists();
+  for (auto& track : audioTracks_) track->Clear();
+  for (auto& track : auxTracks_) {
+    track->Clear();
+    track->SetInActive(false);
+    track->SetTitle(QString());
+  }
+  auxList_.Clear();
   dias_.Clear();
   markers_.Clear();
   curves_.Reset();

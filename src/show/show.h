@@ -1,11 +1,14 @@
 #pragma once
-// The show document: slides, slide tracks, dissolve curves, markers and the
-// projector lists derived from them.
+// The show document: slides, slide, audio and aux tracks, dissolve curves,
+// markers, and the projector and aux lists derived from them.
 
 #include <array>
 #include <memory>
 
 #include "platform/markerlist.h"
+#include "show/audiotrack.h"
+#include "show/auxlist.h"
+#include "show/auxtrack.h"
 #include "show/cuelist.h"
 #include "show/curves.h"
 #include "show/dias.h"
@@ -15,6 +18,8 @@
 namespace kadrin {
 
 constexpr int kSlideTracks = 16;
+constexpr int kAudioTracks = 8;
+constexpr int kAuxTracks = 4;
 
 class TShow {
  public:
@@ -27,6 +32,11 @@ class TShow {
   const TDias& Dias() const { return dias_; }
   TDiaTrack& DiaTrack(int i) { return *diaTracks_[static_cast<size_t>(i)]; }
   const TDiaTrack& DiaTrack(int i) const { return *diaTracks_[static_cast<size_t>(i)]; }
+  TAudioTrack& AudioTrack(int i) { return *audioTracks_[static_cast<size_t>(i)]; }
+  const TAudioTrack& AudioTrack(int i) const { return *audioTracks_[static_cast<size_t>(i)]; }
+  TAuxTrack& AuxTrack(int i) { return *auxTracks_[static_cast<size_t>(i)]; }
+  const TAuxTrack& AuxTrack(int i) const { return *auxTracks_[static_cast<size_t>(i)]; }
+  const TAuxList& AuxList() const { return auxList_; }
   TCurveTable& Curves() { return curves_; }
   const TCurveTable& Curves() const { return curves_; }
   TMarkerList& Markers() { return markers_; }
@@ -41,11 +51,13 @@ class TShow {
   void ApplySettings(const std::array<TProjectorSettings, kTrayCount>& Settings, uint8_t HomeMode);
 
   void BuildAllCueLists();
+  // Merges the active aux events into the aux list.
+  void BuildAuxList();
   // Projector states of all sixteen projectors at T (after BuildAllCueLists).
   std::array<TProjectorState, kTrayCount> StateAt(int32_t T) const;
 
   // Empties everything: tracks, slides, markers; curves back to linear.
-  // Settings are kept.
+  // Settings and audio track levels are kept.
   void Clear();
 
   bool Modified() const { return modified_; }
@@ -54,6 +66,9 @@ class TShow {
  private:
   TDias dias_;
   std::array<std::unique_ptr<TDiaTrack>, kSlideTracks> diaTracks_;
+  std::array<std::unique_ptr<TAudioTrack>, kAudioTracks> audioTracks_;
+  std::array<std::unique_ptr<TAuxTrack>, kAuxTracks> auxTracks_;
+  TAuxList auxList_;
   TCurveTable curves_;
   TMarkerList markers_;
   std::array<TCueList, kTrayCount> cueLists_;
