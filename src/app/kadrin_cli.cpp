@@ -21,7 +21,8 @@ constexpr int kUsageError = 2;
 
 const char* const kUsage =
     "Aufruf:\n"
-    "  kadrin-cli state SHOW.json --at MS   Zustand aller Projektoren und Event-Zeiten bei MS\n"
+    "  kadrin-cli state SHOW.json --at MS   Projektoren, Relais und Dimmer bei MS,\n"
+    "                                       Zeiten der Dia-Events und die Audio-Samples\n"
     "  kadrin-cli text N                    Text Nummer N der Textbibliothek\n";
 
 int Fail(const QString& message) {
@@ -90,7 +91,39 @@ int StateCommand(const QStringList& args) {
           {"rampLength", cue.RampLength}});
     }
   }
-  const QJsonObject root{{"time", at}, {"projectors", projectors}, {"events", events}};
+  const TAuxList& aux = show.AuxList();
+  QJsonArray dimmers;
+  for (int c = 0; c < kDimmerCount; ++c) dimmers.append(aux.DimmerLevelAt(at, c));
+  QJsonArray samples;
+  for (int t = 0; t < kAudioTracks; ++t) {
+    const TAudioTrack& track = show.AudioTrack(t);
+    for (int i = 0; i < track.GetCount(); ++i) {
+      const TSample& s = *track.Sample(i);
+      QJsonArray cuts, envelope;
+      for (const TCutRegion& c : s.Cuts())
+        cuts.append(QJsonArray{static_cast<double>(c.Start), static_cast<double>(c.Length)});
+      for (const TEnvelopePoint& p : s.Envelope())
+        envelope.append(QJsonArray{static_cast<double>(p.Position), p.Volume});
+      samples.append(QJsonObject{{"track", t},
+                                 {"index", i},
+                                 {"file", s.FileName()},
+                                 {"title", s.Title},
+                                 {"start", s.StartTime()},
+                                 {"fadeInEnd", s.FadeInEnd()},
+                                 {"fadeOutStart", s.FadeOutStart()},
+                                 {"end", s.EndTime()},
+                                 {"inPoint", s.InPoint()},
+                                 {"outPoint", s.OutPoint()},
+                                 {"cuts", cuts},
+                                 {"envelope", envelope}});
+    }
+  }
+  const QJsonObject root{{"time", at},
+                         {"projectors", projectors},
+                         {"relays", RelayLetters(aux.RelayStateAt(at))},
+                         {"dimmers", dimmers},
+                         {"events", events},
+                         {"samples", samples}};
   Print(QJsonDocument(root).toJson(QJsonDocument::Indented));
   return 0;
 }

@@ -350,10 +350,11 @@ QByteArray ShowToJson(const TShow& Show) {
   }
   for (int c = 1; c <= kCurveCount; ++c) curves.append(CurveToJson(*Show.Curves().Curve(c)));
   for (int i = 0; i < Show.Markers().Count(); ++i) markers.append(MarkerToJson(Show.Markers()[i]));
-  const QJsonObject root{
-      {"format", kFormat},        {"version", kVersion}, {"homeMode", Show.HomeMode()},
-      {"projectors", projectors}, {"slides", slides},    {"tracks", tracks},
-      {"curves", curves},         {"markers", markers}};
+  QJsonObject root{{"format", kFormat},        {"version", kVersion}, {"homeMode", Show.HomeMode()},
+                   {"projectors", projectors}, {"slides", slides},    {"tracks", tracks},
+                   {"curves", curves},         {"markers", markers}};
+  root.insert("audioTracks", AudioTracksToJson(Show));
+  root.insert("auxTracks", AuxTracksToJson(Show));
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "platform/test_wavesignal.h"
 #include "strings/gettext.h"
 
 namespace {
@@ -79,6 +80,51 @@ TEST(Cli, StateListsDerivedEventTimes) {
   EXPECT_EQ(third["transportStart"].toInt(), 29500);
   EXPECT_EQ(third["transportEnd"].toInt(), 31000);
   EXPECT_EQ(third["rampStart"].toInt(), -1);
+}
+
+TEST(Cli, StateReportsRelaysDimmersAndSamples) {
+  QTemporaryDir dir;
+  kadrin::wavetest::TSignalFile tone;
+  tone.Channels = 1;
+  tone.Frames = 44100;
+  tone.Signal = [](int64_t f, int) { return kadrin::wavetest::Sine(440, 44100, 0.5, f); };
+  ASSERT_TRUE(kadrin::wavetest::WriteSignal(dir.filePath("tone.wav"), tone));
+  QFile show(dir.filePath("show.json"));
+  ASSERT_TRUE(show.open(QIODevice::WriteOnly));
+  show.write(R"({
+    "audioTracks": [{"samples": [{"file": "tone.wav", "start": 1000, "fadeInEnd": 1200,
+                                  "cuts": [[22050, 4410]]}]}],
+    "auxTracks": [{"events": [
+      {"time": 1000, "relays": "AB", "dimmers": "A", "level": 500},
+      {"time": 3000, "on": false, "relays": "A", "dimmers": "A", "level": 1000, "rate": 10}]}]
+  })");
+  show.close();
+  // Dimmer A jumps to 500 at 1000 and ramps from 3000 to 1000 at 10 ms a unit.
+  struct Case {
+    int ms;
+    QString relays;
+    int dimmerA;
+  };
+  const Case cases[] = {{500, "", 0}, {2000, "AB", 500}, {5500, "B", 750}, {9000, "B", 1000}};
+  for (const Case& c : cases) {
+    const TRun r = RunCli({"state", show.fileName(), "--at", QString::number(c.ms)});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const QJsonObject state = QJsonDocument::fromJson(r.Out).object();
+    EXPECT_EQ(state["relays"].toString(), c.relays) << c.ms;
+    ASSERT_EQ(state["dimmers"].toArray().size(), 16);
+    EXPECT_EQ(state["dimmers"].toArray()[0].toInt(), c.dimmerA) << c.ms;
+    EXPECT_EQ(state["dimmers"].toArray()[1].toInt(), 0) << c.ms;
+    const QJsonArray samples = state["samples"].toArray();
+    ASSERT_EQ(samples.size(), 1);
+    const QJsonObject s = samples[0].toObject();
+    EXPECT_TRUE(s["file"].toString().endsWith("/tone.wav"));
+    EXPECT_EQ(s["start"].toInt(), 1000);
+    EXPECT_EQ(s["fadeInEnd"].toInt(), 1200);
+    EXPECT_EQ(s["end"].toInt(), 1900);  // one second less the 100 ms cut
+    EXPECT_EQ(s["outPoint"].toInt(), 900);
+    EXPECT_EQ(s["cuts"].toArray()[0].toArray()[1].toInt(), 4410);
+    EXPECT_EQ(s["envelope"].toArray().size(), 2);
+  }
 }
 
 TEST(Cli, TextPrintsTheLibraryText) {
