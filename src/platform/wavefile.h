@@ -80,14 +80,14 @@ class TWaveFile {
   // default one. An empty name empties the object. Throws EWaveError and
   // leaves the object empty when the file cannot be used (missing, unreadable,
   // not a sound file, no frames).
-  void SetFileName(const QString& Name);
+  virtual void SetFileName(const QString& Name);
   const QString& FileName() const { return fileName_; }
   bool Empty() const { return fileName_.isEmpty(); }
   const TWaveFormat& Format() const { return format_; }
   int64_t DataLength() const { return dataLength_; }  // frames
 
   // Cuts are sorted, clipped to the file and merged where they overlap.
-  void SetCuts(const std::vector<TCutRegion>& Cuts);
+  virtual void SetCuts(const std::vector<TCutRegion>& Cuts);
   const std::vector<TCutRegion>& Cuts() const { return cuts_; }
   int64_t CutLength() const;
   // The stretches between start and end position that are not cut.
@@ -101,7 +101,7 @@ class TWaveFile {
 
   // The envelope is kept sorted by position. The default envelope is
   // (0, 16384) and (data length, 16384).
-  void SetEnvelope(const std::vector<TEnvelopePoint>& Points);
+  virtual void SetEnvelope(const std::vector<TEnvelopePoint>& Points);
   const std::vector<TEnvelopePoint>& Envelope() const { return envelope_; }
   void ResetEnvelope();
 

@@ -275,7 +275,8 @@ int64_t TWaveFile::TReader::Resample(int16_t* Out, int64_t Frames) {
 }
 
 int64_t TWaveFile::TReader::Read(int16_t* Buffer, int64_t Frames) {
-  if (ended_) return 0;
+  const int64_t want = std::min(Frames, outLen_ - outPos_);
+  if (ended_ || want <= 0) return 0;
   // Output between the restart point and the seek target is dropped here,
   // not in Seek, so that repositioning stays cheap for the caller.
   while (discard_ > 0) {
@@ -283,8 +284,6 @@ int64_t TWaveFile::TReader::Read(int16_t* Buffer, int64_t Frames) {
     if (n == 0) break;
     discard_ -= n;
   }
-  const int64_t want = std::min(Frames, outLen_ - outPos_);
-  if (want <= 0) return 0;
   int64_t got = soxr_ ? Resample(Buffer, want) : ReadSameRate(Buffer, want);
   if (got < want) {
     if (failed_) {

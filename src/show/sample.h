@@ -47,7 +47,7 @@ class TSample : public TWaveFile {
 
   // Opens the header (throws EWaveError like the base, leaving no curve). A
   // usable file names the sample and gets its gain curve.
-  void SetFileName(const QString& Name);
+  void SetFileName(const QString& Name) override;
 
   // Full copy: wave part, then Muted and the three times (clamped in that
   // order), closed, then the flags and last the envelope. A source that is no
@@ -79,8 +79,8 @@ class TSample : public TWaveFile {
   void SetOutPoint(int32_t Value);
   int64_t ReducedLength() const;  // frames
 
-  void SetCuts(const std::vector<TCutRegion>& Cuts);
-  void SetEnvelope(const std::vector<TEnvelopePoint>& Points);
+  void SetCuts(const std::vector<TCutRegion>& Cuts) override;
+  void SetEnvelope(const std::vector<TEnvelopePoint>& Points) override;
 
   // Time bases at the wave's sample rate (0 without a wave).
   int64_t Frames(int64_t Time) const;
