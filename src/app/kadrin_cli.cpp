@@ -2,12 +2,16 @@
 // derived slide event times of a show, and numbered texts.
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 #include <cstdio>
 
+#include "projectfile/legacy.h"
+#include "projectfile/linecipher.h"
+#include "projectfile/projectfile.h"
 #include "projectfile/showjson.h"
 #include "show/dia.h"
 #include "show/show.h"
@@ -23,6 +27,9 @@ const char* const kUsage =
     "Aufruf:\n"
     "  kadrin-cli state SHOW.json --at MS   Projektoren, Relais und Dimmer bei MS,\n"
     "                                       Zeiten der Dia-Events und die Audio-Samples\n"
+    "  kadrin-cli dump FILE                 eine Show (.kd5, .kb5, .kd4, .json) als JSON ausgeben\n"
+    "  kadrin-cli convert IN OUT            zwischen .kd5/.kb5 und .json umwandeln\n"
+    "  kadrin-cli import-kdx IN.kdx OUT     Kadrin-2/3-Datei in eine neue Show (.kd5/.kb5/.json)\n"
     "  kadrin-cli text N                    Text Nummer N der Textbibliothek\n";
 
 int Fail(const QString& message) {
@@ -41,6 +48,79 @@ bool ParseInt(const QString& text, int32_t& out) {
   return ok;
 }
 
+QString Suffix(const QString& file) {
+  return QFileInfo(file).suffix().toLower();
+}
+
+TProjectFileOptions FileOptions() {
+  TProjectFileOptions options;
+  options.Keys = CipherKeysFromSettings();
+  return options;
+}
+
+// Reads a show by its file's extension; false with a one-line message.
+bool ReadShow(const QString& file, TShow& show, QString& error) {
+  const QString ext = Suffix(file);
+  if (ext == QLatin1String("json")) return LoadShowJson(file, show, error);
+  if (ext != QLatin1String("kd5") && ext != QLatin1String("kb5") && ext != QLatin1String("kd4")) {
+    error =
+        QStringLiteral("%1: unbekannte Dateiart (erwartet .kd5, .kb5, .kd4 oder .json)").arg(file);
+    return false;
+  }
+  if (!QFileInfo(file).isFile()) {
+    error = QStringLiteral("%1: Datei nicht gefunden").arg(file);
+    return false;
+  }
+  const TLoadResult result = LoadShow(show, file, ext != QLatin1String("kb5"), 0, FileOptions());
+  if (!result.Ok) {
+    error = result.Error;
+    return false;
+  }
+  if (result.Failures > 0)
+    std::fprintf(stderr, "kadrin-cli: %s: %d %s\n", qPrintable(file), result.Failures,
+                 qPrintable(GetText(268)));
+  return true;
+}
+
+// Writes a show by the target's extension; nothing half-written on failure.
+bool WriteShow(TShow& show, const QString& file, QString& error) {
+  const QString ext = Suffix(file);
+  if (ext == QLatin1String("json")) return SaveShowJson(show, file, error);
+  if (ext == QLatin1String("kd5") || ext == QLatin1String("kb5"))
+    return SaveShow(show, file, ext == QLatin1String("kd5"), FileOptions(), error);
+  error = QStringLiteral("%1: unbekannte Zieldateiart (erwartet .kd5, .kb5 oder .json)").arg(file);
+  return false;
+}
+
+int DumpCommand(const QStringList& args) {
+  if (args.size() != 1) return Fail(QStringLiteral("Aufruf: dump DATEI"));
+  TShow show;
+  QString error;
+  if (!ReadShow(args[0], show, error)) return Fail(error);
+  Print(ShowToJson(show));
+  return 0;
+}
+
+int ConvertCommand(const QStringList& args) {
+  if (args.size() != 2) return Fail(QStringLiteral("Aufruf: convert EIN AUS"));
+  TShow show;
+  QString error;
+  if (!ReadShow(args[0], show, error) || !WriteShow(show, args[1], error)) return Fail(error);
+  return 0;
+}
+
+int ImportKdxCommand(const QStringList& args) {
+  if (args.size() != 2) return Fail(QStringLiteral("Aufruf: import-kdx EIN.kdx AUS"));
+  TShow show;
+  const TLegacyResult result = ImportLegacy(show, args[0]);
+  if (!result.Ok) return Fail(args[0] + QStringLiteral(": ") + result.Error);
+  if (!result.Warning.isEmpty())
+    std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(result.Warning.simplified()));
+  QString error;
+  if (!WriteShow(show, args[1], error)) return Fail(error);
+  return 0;
+}
+
 int StateCommand(const QStringList& args) {
   QString file;
   int32_t at = 0;
@@ -57,11 +137,11 @@ int StateCommand(const QStringList& args) {
       return Fail(QStringLiteral("unerwartetes Argument „%1“").arg(args[i]));
     }
   }
-  if (file.isEmpty() || !haveTime) return Fail(QStringLiteral("Aufruf: state SHOW.json --at MS"));
+  if (file.isEmpty() || !haveTime) return Fail(QStringLiteral("Aufruf: state SHOW --at MS"));
 
   TShow show;
   QString error;
-  if (!LoadShowJson(file, show, error)) return Fail(error);
+  if (!ReadShow(file, show, error)) return Fail(error);
 
   QJsonArray projectors;
   const auto states = show.StateAt(at);
@@ -151,5 +231,8 @@ int main(int argc, char* argv[]) {
   }
   if (command == QLatin1String("state")) return StateCommand(args);
   if (command == QLatin1String("text")) return TextCommand(args);
+  if (command == QLatin1String("dump")) return DumpCommand(args);
+  if (command == QLatin1String("convert")) return ConvertCommand(args);
+  if (command == QLatin1String("import-kdx")) return ImportKdxCommand(args);
   return Fail(QStringLiteral("unbekannter Befehl „%1“ (siehe --help)").arg(command));
 }

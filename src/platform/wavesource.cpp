@@ -103,6 +103,13 @@ void TWaveSource::Open(const QString& Name) {
     sf_close(file);
     throw EWaveError(ErrorText(Name, QString::fromUtf8("sie enthält keine Audiodaten")));
   }
+  // A damaged or hostile header may claim any length or rate; beyond these
+  // bounds (18 days at 44.1 kHz, 768 kHz, 256 channels) the file is refused so
+  // that no frame arithmetic downstream can overflow.
+  if (sfInfo.frames > (int64_t{1} << 36) || sfInfo.samplerate > 768000 || sfInfo.channels > 256) {
+    sf_close(file);
+    throw EWaveError(ErrorText(Name, QString::fromUtf8("die Kopfdaten sind unglaubwürdig")));
+  }
 
   file_ = file;
   frames_ = sfInfo.frames;

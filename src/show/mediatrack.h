@@ -56,6 +56,9 @@ class TMediaTrack {
   virtual void Delete(int Index) = 0;
   virtual void Clear() = 0;
 
+  // Tells the view that the span From..To must be drawn again.
+  void RepaintRange(int32_t From, int32_t To);
+
   std::function<void(TMediaTrack*, int Group, bool Value)> OnGroupElementSelected;
   std::function<void(TMediaTrack*, bool Value, int Index)> OnGlobalSelect;
   std::function<void(TMediaTrack*, int& Count, int32_t& MinDelta, int32_t& MaxDelta)>
@@ -83,7 +86,6 @@ class TMediaTrack {
   virtual void AfterPolyMove() {}
 
   bool ValidIndex(int i) const { return i >= 0 && i < GetCount(); }
-  void RepaintRange(int32_t From, int32_t To);
   void CountChanged();
   // Keeps the selected count right when elements come and go.
   void AdjustSelCount(int Delta) { selCount_ += Delta; }

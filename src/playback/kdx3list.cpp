@@ -1,0 +1,258 @@
+// Playing the compiled controller event list: seeking, the commands and their
+// streaming to the controller, and the command words of the audio output.
+
+#include "playback/kdx3list.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "playback/controlwords.h"
+#include "strings/gettext.h"
+
+namespace kadrin {
+
+namespace {
+
+constexpr int kSlotTooSmallText = 353;
+constexpr int kRefreshWords = 12;
+
+__attribute__((format(printf, 1, 2))) QByteArray Format(const char* Fmt, ...) {
+  char buffer[64];
+  va_list args;
+  va_start(args, Fmt);
+  const int n = std::vsnprintf(buffer, sizeof buffer, Fmt, args);
+  va_end(args);
+  return QByteArray(buffer, std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1));
+}
+
+}  // namespace
+
+TKdx3Entry TKdx3List::Entry(int i) const {
+  if (i < 0 || i >= Count()) return {};
+  return entries_[static_cast<size_t>(i)];
+}
+
+int TKdx3List::Position(int Projector) const {
+  if (Projector < 0 || Projector >= kTrayCount) return 0;
+  return positions_[static_cast<size_t>(Projector)];
+}
+
+int TKdx3List::ProjectorPosition(uint16_t Value, int Projector) const {
+  return Value % (std::max(diaMax_[static_cast<size_t>(Projector)], 0) + 1);
+}
+
+void TKdx3List::Seek(int32_t Ms) {
+  const int32_t t = Ms / 50;
+  if (entries_.empty())
+    current_ = -1;
+  else if (entries_.back().Time < t)
+    current_ = Count();
+  else
+    current_ = static_cast<int>(
+        std::lower_bound(entries_.begin(), entries_.end(), t,
+                         [](const TKdx3Entry& e, int32_t time) { return e.Time < time; }) -
+        entries_.begin());
+
+  lit_ = snap_ = relay_ = 0;
+  positions_.fill(0);
+  // Pulses are not replayed: nothing tells the controller to resume them.
+  for (int i = 0; i < current_; ++i) {
+    const TKdx3Entry& e = entries_[static_cast<size_t>(i)];
+    switch (e.Type) {
+      case kKdxLamp:
+        lit_ ^= e.Mask;
+        break;
+      case kKdxLevel:
+        lit_ |= e.Mask;
+        break;
+      case kKdxSnap:
+        snap_ ^= e.Mask;
+        break;
+      case kKdxRelay:
+        relay_ ^= e.Mask;
+        break;
+      case kKdxPosition: {
+        const int p = ProjectorOfMask(e.Mask);
+        positions_[static_cast<size_t>(p)] = ProjectorPosition(e.Value, p);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void TKdx3List::SendInitialState(TControllerPort& Port) const {
+  QByteArray positions;
+  for (int p = 0; p < kTrayCount; ++p)
+    positions += Format("O%1.1X%2.2X\r", p, positions_[static_cast<size_t>(p)]);
+  Port.SendCommand(positions);
+  Port.SendCommand(Format("S%4.4X", snap_));
+  Port.SendCommand(Format("M%4.4X", relay_));
+  Port.SendCommand(Format("R%4.4X", lit_));
+  Port.SendCommand("HFFFF7");
+  Port.SendCommand(Format("R%4.4X", lit_));
+}
+
+void TKdx3List::Apply(const TKdx3Entry& E) {
+  switch (E.Type) {
+    case kKdxLamp:
+      lit_ ^= E.Mask;
+      break;
+    case kKdxLevel:
+      lit_ |= E.Mask;
+      break;
+    case kKdxPulseStart:
+      pulse_ |= E.Mask;
+      break;
+    case kKdxPulseEnd:
+      pulse_ &= static_cast<uint16_t>(~E.Mask);
+      break;
+    case kKdxSnap:
+      snap_ ^= E.Mask;
+      break;
+    case kKdxPosition: {
+      const int p = ProjectorOfMask(E.Mask);
+      positions_[static_cast<size_t>(p)] = ProjectorPosition(E.Value, p);
+      break;
+    }
+    case kKdxRelay:
+      relay_ ^= E.Mask;
+      break;
+    default:
+      break;
+  }
+}
+
+QByteArray TKdx3List::CommandFor(int i) {
+  if (i < 0 || i >= Count()) return {};
+  const TKdx3Entry& e = entries_[static_cast<size_t>(i)];
+  Apply(e);
+  switch (e.Type) {
+    case kKdxLamp:
+      return Format("H%4.4X%c", e.Mask, SpeedChar(e.Value));
+    case kKdxLevel:
+      return Format("J%4.4X%c%1.1X", e.Mask, SpeedChar(e.Value), e.Param);
+    case kKdxPulseStart:
+      return Format("K%4.4X%1.1X%1.1X", e.Mask, e.Value, e.Param);
+    case kKdxPulseEnd:
+      return Format("L%4.4X", e.Mask);
+    case kKdxSnap:
+      return Format("S%4.4X", snap_);
+    case kKdxPosition:
+      return Format("P%1.1X%2.2X", ProjectorOfMask(e.Mask), e.Value);
+    case kKdxRelay:
+      return Format("M%4.4X", relay_);
+    case kKdxCD:
+      return Format("Y%1.1x%2.2x%2.2x", e.Mask, e.Value, e.Param);
+    default:
+      return {};
+  }
+}
+
+bool TKdx3List::TakePreset(int i) {
+  if (i < 0 || i >= Count()) return false;
+  const TKdx3Entry& e = entries_[static_cast<size_t>(i)];
+  if (e.Type != kKdxLamp && e.Type != kKdxLevel) return false;
+  if (e.Value == lastPreset_ || SpeedChar(e.Value) != '0') return false;
+  lastPreset_ = e.Value;
+  return true;
+}
+
+QByteArray TKdx3List::PresetFor(int i) {
+  if (!TakePreset(i)) return {};
+  return Format("N%2.2X", lastPreset_);
+}
+
+void TKdx3List::Feed(TControllerPort& Port, int32_t Now) {
+  while (current_ >= 0 && current_ < Count() &&
+         int64_t{entries_[static_cast<size_t>(current_)].Time} * 50 < int64_t{Now} + kLookAheadMs &&
+         Port.TxWaiting() < kMaxQueued) {
+    const QByteArray preset = PresetFor(current_);
+    if (!preset.isEmpty()) Port.SendCommand(preset);
+    // A queued byte takes about a millisecond at 9600 baud; the command line
+    // itself about 50 more.
+    const int64_t waiting = Port.TxWaiting();
+    const int64_t fill =
+        int64_t{entries_[static_cast<size_t>(current_)].Time} * 50 - Now - waiting - 50;
+    Port.SendFill(static_cast<int>(std::clamp<int64_t>(fill, 0, kMaxFillMs)));
+    const QByteArray command = CommandFor(current_);
+    if (!command.isEmpty()) Port.SendCommand(command);
+    ++current_;
+  }
+}
+
+uint32_t TKdx3List::RefreshWord() {
+  const int r = refresh_;
+  refresh_ = (refresh_ + 1) % kRefreshWords;
+  if (r < 8)
+    return PairWord(r, positions_[static_cast<size_t>(2 * r)],
+                    positions_[static_cast<size_t>(2 * r + 1)]);
+  switch (r) {
+    case 8:
+      return SnapWord(snap_);
+    case 9:
+      return RelayWord(relay_, lastPreset_);
+    case 10:
+      return LampWord(lit_);
+    default:
+      return PulseWord(pulse_);
+  }
+}
+
+uint32_t TKdx3List::EntryWord(const TKdx3Entry& E) const {
+  switch (E.Type) {
+    case kKdxLamp:
+      return 0x10000000u + SpeedCode(E.Value) * 0x1000u + S4(lit_);
+    case kKdxLevel:
+      return 0x30000000u + E.Param * 0x100000u + SpeedCode(E.Value) * 0x1000u + S4(E.Mask);
+    case kKdxPulseStart:
+      return 0x40000000u + static_cast<uint32_t>(PulseIndexOfCode(E.Param)) * 0x100000u +
+             static_cast<uint32_t>(PulseIndexOfCode(E.Value)) * 0x1000u + S4(pulse_);
+    case kKdxPulseEnd:
+      return PulseWord(pulse_);
+    case kKdxSnap:
+      return SnapWord(snap_);
+    case kKdxPosition: {
+      const int q = ProjectorOfMask(E.Mask) / 2;
+      return PairWord(q, positions_[static_cast<size_t>(2 * q)],
+                      positions_[static_cast<size_t>(2 * q + 1)]);
+    }
+    case kKdxRelay:
+      return RelayWord(relay_, lastPreset_);
+    case kKdxCD: {
+      uint32_t device = 0;
+      if (E.Value == 0xCD) device = 0xB0CD0000u;
+      if (E.Value == 0x14) device = 0xB0140000u;
+      return E.Mask * 0x1000000u + E.Param * 0x100u + device;
+    }
+    default:
+      return 0;
+  }
+}
+
+uint32_t TKdx3List::CodeAt(int32_t Ms) {
+  // Runs in the audio callback: no allocation on this path.
+  if (!requested_ || int64_t{Ms} != int64_t{lastRequest_} + 50) Seek(Ms);
+  requested_ = true;
+  lastRequest_ = Ms;
+  if (current_ < 0 || current_ >= Count()) return RefreshWord();
+  // A new dissolve time is announced first; the entry waits for the next word.
+  if (TakePreset(current_)) return RelayWord(relay_, lastPreset_);
+  const TKdx3Entry& e = entries_[static_cast<size_t>(current_)];
+  if (Ms / 50 < e.Time) return RefreshWord();
+  Apply(e);
+  ++current_;
+  // Entries without a word of their own keep the stream going with a refresh.
+  if (e.Type == kKdxNone || e.Type == kKdxDimmer) return RefreshWord();
+  return EntryWord(e);
+}
+
+bool TKdx3List::FitsSlot(int Capacity, QString& Error) const {
+  if (Count() <= Capacity) return true;
+  Error = GetText(kSlotTooSmallText);
+  return false;
+}
+
+}  // namespace kadrin

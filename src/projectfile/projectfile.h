@@ -1,0 +1,63 @@
+#pragma once
+// Project files (".kd5", read also as ".kd4") and block files (".kb5"): the
+// whole show, or the selected events with the slides they use, as enciphered
+// text lines of keyword lines and fixed-layout records.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "projectfile/linecipher.h"
+
+namespace kadrin {
+
+class TShow;
+
+struct TProjectFileOptions {
+  // The wave directories of the settings; either may be empty.
+  QString WaveDir, AltWaveDir;
+  // The arranger's scroll range, for the MIMA line.
+  int32_t RangeMin = 0, RangeMax = 900000;
+  // Callers in the program pass CipherKeysFromSettings().
+  TCipherKeys Keys = TCipherKeys::Defaults();
+  // Whether the stored waveform display data of a wave file is present and
+  // current. A sample keeps its stored "show waveform" flag only when this
+  // says yes; without it the flag is taken as stored.
+  std::function<bool(const QString& WaveFile)> WaveformDataCurrent;
+};
+
+struct TLoadResult {
+  bool Ok = true;
+  // Missing or unreadable wave files and damaged records; the program warns
+  // with this count and text 268.
+  int Failures = 0;
+  QString Error;
+};
+
+// Writes a project (IsProject) or a block of the selected events. FileName's
+// extension is replaced by ".kd5" or ".kb5". The new file is written beside
+// the old one and renamed into place; the old one is kept as ".bak". On
+// failure Error says why, and the previous file and the modified flag stay as
+// they were. Success clears the modified flag.
+bool SaveShow(TShow& Show, const QString& FileName, bool IsProject,
+              const TProjectFileOptions& Options, QString& Error);
+
+// Reads a project into the emptied show (the caller empties it and resets the
+// curves) or merges a block, adding Offset ms to every event time; merged
+// events come selected. A missing file changes nothing (Ok false, Error names
+// it). Afterwards the projector and aux lists are rebuilt; a project leaves
+// the show modified exactly when something failed, a block always.
+TLoadResult LoadShow(TShow& Show, const QString& FileName, bool IsProject, int32_t Offset,
+                     const TProjectFileOptions& Options);
+
+// The earliest start in ms of the selected events a block file was written
+// with (the extension is replaced by ".kb5"); 0 when unknown.
+int32_t BlockStart(const QString& FileName, const TProjectFileOptions& Options);
+
+// Reads the audio events of the project again, e.g. after the wave
+// directories changed: events whose wave was missing are added now, those
+// already on their track are left alone. Failures as in LoadShow; the show
+// becomes modified when something failed.
+TLoadResult ReloadAudio(TShow& Show, const QString& FileName, const TProjectFileOptions& Options);
+
+}  // namespace kadrin

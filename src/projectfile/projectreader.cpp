@@ -1,0 +1,569 @@
+// Reading project and block files. The file is outside input: every length
+// and count is checked against the bytes of its line, damaged records are
+// skipped and counted, and nothing in a record can make the reader allocate
+// or loop beyond the size of the file.
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "projectfile/linesource.h"
+#include "projectfile/projectfile.h"
+#include "projectfile/records.h"
+#include "show/show.h"
+
+namespace kadrin {
+
+using namespace projectfile;
+
+namespace {
+
+enum class TMode { Project, Block, Audio };
+
+// Value + Offset when it is a time a track can hold.
+std::optional<int32_t> ShowTime(int32_t Value, int32_t Offset) {
+  const int64_t t = int64_t{Value} + Offset;
+  if (t < 0 || t > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return static_cast<int32_t>(t);
+}
+
+int16_t Level(uint16_t Stored) {
+  return static_cast<int16_t>(std::clamp<int>(static_cast<int16_t>(Stored), 0, 1000));
+}
+
+class TShowReader {
+ public:
+  TShowReader(TShow& Show, const QString& FileName, TMode Mode, int32_t Offset,
+              const TProjectFileOptions& Options)
+      : show_(Show),
+        fileName_(FileName),
+        mode_(Mode),
+        offset_(Offset),
+        options_(Options),
+        selected_(Mode == TMode::Block) {}
+
+  TLoadResult Read();
+
+ private:
+  bool Damaged() {
+    ++failures_;
+    return false;
+  }
+  void Dispatch(const QByteArray& Line);
+  void ReadMarker(const TRecordView& R);
+  void ReadTrackSettings(const TRecordView& R, bool Audio);
+  void ReadCurvePoints(const TRecordView& R);
+  void ReadCurveName(const QByteArray& Line);
+  void ReadSlide(const TRecordView& R, bool Pool);
+  void ReadOldSlide(const TRecordView& R, uint32_t Tag);
+  void ReadOldPath(const TRecordView& R, bool Pool);
+  TDia* PlaceSlide(int Tray, int Position, uint32_t ID);
+  void ReadAuxEvent(const TRecordView& R);
+  void ReadSlideEvent(const TRecordView& R);
+  // The wave a WAVE line names, looked for in the four places; null when
+  // it is nowhere or cannot be opened.
+  const TWaveFile* OpenWave(QByteArrayView Stored);
+  void ReadWave(const QByteArray& Line);
+  void ReadCuts(const TRecordView& R);
+  void ReadAudioEvent(const TRecordView& R);
+  void ReadEnvelope(const TRecordView& R, bool InMs);
+  void CompleteSample();
+  void CloseWave(bool Failed);
+  // The n pairs of BE32 values from position 9 of a CUTT, VOLQ or VOLP
+  // record; false when the line does not hold them.
+  static bool Pairs(const TRecordView& R, std::vector<std::pair<int32_t, int32_t>>& Out);
+
+  TShow& show_;
+  QString fileName_;
+  TMode mode_;
+  int32_t offset_;
+  const TProjectFileOptions& options_;
+  bool selected_;
+  int failures_ = 0;
+  QString pendingName_, pendingComment_;
+  int poolHint_ = 0;  // pool slots below it are taken
+  // The audio event being read: its wave, the track of its record.
+  std::unique_ptr<TSample> sample_;
+  // Waves by their stored path: events share a few files, whose headers
+  // need opening only once per read.
+  std::map<QByteArray, std::unique_ptr<TWaveFile>> waves_;
+  int sampleTrack_ = -1;
+};
+
+TLoadResult TShowReader::Read() {
+  TLoadResult result;
+  QFile file(fileName_);
+  if (!QFileInfo(fileName_).isFile()) {
+    result.Ok = false;
+    result.Error = QStringLiteral("Die Datei \"%1\" wurde nicht gefunden").arg(fileName_);
+    return result;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.Ok = false;
+    result.Error = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+                       .arg(fileName_, file.errorString());
+    return result;
+  }
+  TLineSource source(file, options_.Keys);
+  bool malformed = false;
+  if (!source.Start(malformed)) {
+    result.Ok = false;
+    result.Error = QStringLiteral("Die Datei \"%1\" ist leer").arg(fileName_);
+    return result;
+  }
+
+  // Lines 2..7; a file whose first lines make no sense at all is damaged or
+  // was written with other keys, which the warning should show.
+  QByteArray line;
+  bool overlong = false;
+  bool plausible = !malformed;
+  qint64 skip = 0;
+  for (int n = 2; n <= kHeaderLines && source.Next(line, overlong); ++n) {
+    if (n == 2 && line != kDataFileLine) plausible = false;
+    if (n == 3 && KeywordKey(line) != QByteArrayView("VersionID")) plausible = false;
+    if (n == kHeaderLines && KeywordKey(line) == QByteArrayView("AUXLINES"))
+      skip = KeywordValue(line).toLongLong();
+  }
+  if (!plausible) ++failures_;
+  for (qint64 i = 0; i < skip && source.Next(line, overlong); ++i) {
+  }
+
+  if (mode_ != TMode::Audio) show_.Markers().BeginUpdate();
+  while (source.Next(line, overlong)) {
+    if (overlong)
+      ++failures_;
+    else
+      Dispatch(line);
+  }
+  if (mode_ != TMode::Audio) {
+    show_.Markers().EndUpdate();
+    show_.BuildAllCueLists();
+    show_.BuildAuxList();
+  }
+  switch (mode_) {
+    case TMode::Project:
+      show_.SetModified(failures_ > 0);
+      break;
+    case TMode::Block:
+      // The merged events are in no file yet.
+      show_.SetModified(true);
+      break;
+    case TMode::Audio:
+      if (failures_ > 0) show_.SetModified(true);
+      break;
+  }
+  result.Failures = failures_;
+  return result;
+}
+
+void TShowReader::Dispatch(const QByteArray& Line) {
+  const TRecordView r(Line);
+  const uint32_t tag = LineTag(Line);
+  // The audio part is read in every mode.
+  switch (tag) {
+    case kTagName:
+      pendingName_ = FromCp1252(KeywordValue(Line));
+      return;
+    case kTagComment:
+      pendingComment_ = FromCp1252(KeywordValue(Line));
+      return;
+    case kTagMarker:
+      ReadMarker(r);
+      return;
+    case kTagWave:
+      ReadWave(Line);
+      return;
+    case kTagCuts:
+      ReadCuts(r);
+      return;
+    case kTagAudioEvent:
+      ReadAudioEvent(r);
+      return;
+    case kTagEnvelope:
+    case kTagOldEnvelope:
+      ReadEnvelope(r, tag == kTagOldEnvelope);
+      return;
+    default:
+      break;
+  }
+  if (mode_ == TMode::Audio) return;
+  switch (tag) {
+    case kTagAudioTrack:
+    case kTagSlideTrack:
+      if (mode_ == TMode::Project) ReadTrackSettings(r, tag == kTagAudioTrack);
+      break;
+    case kTagCurvePoints:
+      ReadCurvePoints(r);
+      break;
+    case kTagCurveName:
+      ReadCurveName(Line);
+      break;
+    case kTagTraySlide:
+    case kTagPoolSlide:
+      ReadSlide(r, tag == kTagPoolSlide);
+      break;
+    case kTagOldTraySlide:
+    case kTagOldTraySlideFlags:
+    case kTagOldPoolSlide:
+      ReadOldSlide(r, tag);
+      break;
+    case kTagOldTrayPath:
+    case kTagOldPoolPath:
+      ReadOldPath(r, tag == kTagOldPoolPath);
+      break;
+    case kTagSlideEvent:
+      ReadSlideEvent(r);
+      break;
+    case kTagAux:
+      ReadAuxEvent(r);
+      break;
+    default:
+      break;  // end lines and anything unknown
+  }
+}
+
+void TShowReader::ReadMarker(const TRecordView& R) {
+  // The pending texts belong to this marker even when it is not taken.
+  const QString name = std::exchange(pendingName_, QString());
+  const QString comment = std::exchange(pendingComment_, QString());
+  if (mode_ != TMode::Project) return;
+  if (!R.Has(22, 4)) return void(Damaged());
+  const std::optional<int32_t> time = ShowTime(R.BE32(14), offset_);
+  TMarker m;
+  m.Frozen = R.B(5) & 1;
+  m.ID = R.BE32(6);
+  m.CDControl = R.BE32(10);
+  m.Time = time ? *time : R.BE32(14);
+  m.Color = static_cast<uint32_t>(R.BE32(18));
+  m.Flags = R.BE32(22);
+  m.Name = name;
+  m.Comment = comment;
+  show_.Markers().Add(m);
+}
+
+void TShowReader::ReadTrackSettings(const TRecordView& R, bool Audio) {
+  if (!R.Has(1, kTrackHeadLength)) return void(Damaged());
+  const int t = R.B(5);
+  const QString title = FromCp1252(R.Rest(kTrackHeadLength + 1)).left(kTitleMax);
+  if (Audio && t < kAudioTracks) {
+    TAudioTrack& track = show_.AudioTrack(t);
+    track.SetMuted(R.B(6) & 1);
+    track.SetVolume(R.BE32(7));
+    track.SetPanning(R.BE32(11));
+    track.SetTitle(title);
+  } else if (!Audio && t < kSlideTracks) {
+    TDiaTrack& track = show_.DiaTrack(t);
+    track.SetInActive(R.B(6) & 1);
+    track.SetTitle(title);
+  }
+}
+
+void TShowReader::ReadCurvePoints(const TRecordView& R) {
+  if (!R.Has(1, 25)) return void(Damaged());
+  TDissolveCurve* curve = show_.Curves().Curve(R.B(5) + 1);
+  if (!curve) return;
+  for (int k = 0; k < 10; ++k) {
+    curve->Flags[static_cast<size_t>(k + 1)] = R.B(6 + 2 * k) & 1;
+    curve->Values[static_cast<size_t>(k + 1)] =
+        static_cast<uint16_t>(std::min<int>(R.B(7 + 2 * k), kCurveMax));
+  }
+}
+
+void TShowReader::ReadCurveName(const QByteArray& Line) {
+  if (Line.size() < 5) return void(Damaged());
+  TDissolveCurve* curve = show_.Curves().Curve(static_cast<uint8_t>(Line[4]) + 1);
+  if (curve) curve->Name = FromCp1252(KeywordValue(QByteArrayView(Line).sliced(5)));
+}
+
+TDia* TShowReader::PlaceSlide(int Tray, int Position, uint32_t ID) {
+  TDias& dias = show_.Dias();
+  TDia* current = dias.GetDia(Tray, Position);
+  if (current && current->ID == ID) return current;
+  auto dia = std::make_unique<TDia>(ID);
+  if (!current) {
+    dias.SetDia(Tray, Position, dia.get());
+    return dia.release();
+  }
+  // The slot belongs to another slide: this one waits in the pool.
+  for (; poolHint_ < kPoolSlots; ++poolHint_) {
+    if (dias.IsEmpty(-1, poolHint_)) {
+      dias.SetDia(-1, poolHint_, dia.get());
+      return dia.release();
+    }
+  }
+  return nullptr;
+}
+
+void TShowReader::ReadSlide(const TRecordView& R, bool Pool) {
+  if (!R.Has(1, kSlideHeadLength)) return void(Damaged());
+  const int titleLength = R.BE16(14);
+  const int pathLength = R.BE16(16);
+  if (!R.Has(kSlideHeadLength + 1, titleLength + pathLength)) return void(Damaged());
+  const int first = R.B(5);
+  const int index = R.BE16(6);
+  if (Pool ? index >= kPoolSlots : (first >= kTrayCount || index >= kTraySlots)) return;
+  TDia* dia = PlaceSlide(Pool ? -1 : first, index, static_cast<uint32_t>(R.BE32(8)));
+  if (!dia) return;
+  dia->Title = FromCp1252(R.Bytes(kSlideHeadLength + 1, titleLength));
+  dia->SourcePath = FromCp1252(R.Bytes(kSlideHeadLength + 1 + titleLength, pathLength));
+  dia->Fixed = R.B(12) & 1;
+  dia->Selected = R.B(13) & 1;
+  if (Pool) dia->Screen = first;
+}
+
+void TShowReader::ReadOldSlide(const TRecordView& R, uint32_t Tag) {
+  const bool flags = Tag != kTagOldTraySlide;
+  const bool pool = Tag == kTagOldPoolSlide;
+  if (!R.Has(1, flags ? 13 : 11)) return void(Damaged());
+  const int first = R.B(5);
+  const int index = R.BE16(6);
+  if (pool ? index >= kPoolSlots : (first >= kTrayCount || index >= kTraySlots)) return;
+  TDia* dia = PlaceSlide(pool ? -1 : first, index, static_cast<uint32_t>(R.BE32(8)));
+  if (!dia) return;
+  dia->Title = FromCp1252(R.Rest(flags ? 15 : 13)).left(kOldTitleMax);
+  if (flags) {
+    dia->Fixed = R.B(12) & 1;
+    dia->Selected = R.B(13) & 1;
+  }
+  if (pool) dia->Screen = first;
+}
+
+void TShowReader::ReadOldPath(const TRecordView& R, bool Pool) {
+  if (!R.Has(1, 7)) return void(Damaged());
+  const int tray = Pool ? -1 : R.B(5);
+  if (!Pool && tray >= kTrayCount) return;
+  if (TDia* dia = show_.Dias().GetDia(tray, R.BE16(6)))
+    dia->SourcePath = FromCp1252(R.Rest(10)).left(kOldTitleMax);
+}
+
+void TShowReader::ReadAuxEvent(const TRecordView& R) {
+  if (!R.Has(1, kAuxHeadLength)) return void(Damaged());
+  const int titleLength = R.BE16(27);
+  if (!R.Has(kAuxHeadLength + 1, titleLength)) return void(Damaged());
+  const int t = R.B(5);
+  const std::optional<int32_t> time = ShowTime(R.BE32(6), offset_);
+  if (t >= kAuxTracks || !time) return;
+  TAuxCue cue;
+  cue.SetTime(*time);
+  cue.RelayMask = R.BE32(10);
+  cue.DimmerMask = R.BE32(14);
+  cue.Level = static_cast<uint16_t>(std::min<int>(R.BE16(18), 1000));
+  cue.Rate = std::clamp(R.BE32(20), 0, 60);
+  const int flags = R.B(24);
+  cue.Command = flags & 1;
+  cue.Freezed = flags & 2;
+  cue.Active = flags & 4;
+  cue.Group = static_cast<int16_t>(R.BE16(25));
+  cue.Title = FromCp1252(R.Bytes(kAuxHeadLength + 1, titleLength)).left(kTitleMax);
+  cue.Selected = selected_;
+  show_.AuxTrack(t).Add(cue);
+}
+
+void TShowReader::ReadSlideEvent(const TRecordView& R) {
+  if (!R.Has(1, kRecordLength)) return void(Damaged());
+  const int t = R.B(5);
+  const auto start = ShowTime(R.BE32(6), offset_);
+  const auto fadeInEnd = ShowTime(R.BE32(10), offset_);
+  const auto fadeOutStart = ShowTime(R.BE32(14), offset_);
+  const auto fadeOutEnd = ShowTime(R.BE32(18), offset_);
+  const int curveIn = R.B(33);
+  const int curveOut = R.B(34);
+  if (t >= kSlideTracks || curveIn > kCurveCount || curveOut > kCurveCount) return;
+  if (!start || !fadeInEnd || !fadeOutStart || !fadeOutEnd) return;
+  if (!(*start <= *fadeInEnd && *fadeInEnd <= *fadeOutStart && *fadeOutStart <= *fadeOutEnd))
+    return void(Damaged());
+
+  TCue cue;
+  cue.Start = *start;
+  cue.FadeInEnd = *fadeInEnd;
+  cue.FadeOutStart = *fadeOutStart;
+  cue.FadeOutEnd = *fadeOutEnd;
+  cue.Group = R.BE16(22);
+  cue.Level = Level(R.BE16(24));
+  cue.PulseOff = R.B(30);
+  cue.PulseOn = R.B(31);
+  const int flags = R.B(32);
+  cue.Pulse = flags & 1;
+  cue.Active = flags & 2;
+  cue.Freezed = flags & 4;
+  cue.Connect = flags & 8;
+  cue.SetSnapIn(flags & 16);
+  cue.SetSnapOut(flags & 32);
+  cue.WaitIn = flags & 64;
+  cue.WaitOut = flags & 128;
+  cue.CurveIn = static_cast<int16_t>(curveIn);
+  cue.CurveOut = static_cast<int16_t>(curveOut);
+  cue.StartLevel = Level(R.BE16(35));
+  cue.EndLevel = Level(R.BE16(37));
+  cue.Selected = selected_;
+  if (cue.Connect) cue.Start = cue.FadeInEnd;
+
+  const int tray = R.B(27);
+  const int position = R.B(26) | R.B(28) << 8;
+  if (tray != kPoolTray || position != kNoSlidePosition) {
+    const int slotTray = tray < kTrayCount && position < kTraySlots ? tray : -1;
+    if (slotTray < 0 && position >= kPoolSlots) return;
+    TDias& dias = show_.Dias();
+    if (dias.IsEmpty(slotTray, position)) dias.SetDia(slotTray, position, new TDia(0));
+    cue.Dia = dias.GetDia(slotTray, position);
+  }
+
+  // An event that does not fit its own track takes the first that has room.
+  TDiaTrack* target = &show_.DiaTrack(t);
+  for (int i = 0; target && target->CanInsert(cue) == 0; ++i)
+    target = i < kSlideTracks ? &show_.DiaTrack(i) : nullptr;
+  if (target) target->InsertCopy(cue);
+}
+
+void TShowReader::CloseWave(bool Failed) {
+  sample_.reset();
+  sampleTrack_ = -1;
+  if (Failed) ++failures_;
+}
+
+const TWaveFile* TShowReader::OpenWave(QByteArrayView Stored) {
+  const QByteArray key = Stored.toByteArray();
+  if (const auto known = waves_.find(key); known != waves_.end()) return known->second.get();
+  const QStringList stored = PathCandidates(Stored);
+  QStringList places = stored;
+  const QString projectDir = QFileInfo(fileName_).absolutePath();
+  for (const QString& dir : {options_.WaveDir, options_.AltWaveDir, projectDir}) {
+    if (dir.isEmpty()) continue;
+    for (const QString& path : stored) places.append(dir + QLatin1Char('/') + FileNamePart(path));
+  }
+  const auto found = std::find_if(places.begin(), places.end(), [](const QString& p) {
+    return !FileNamePart(p).isEmpty() && QFileInfo(p).isFile();
+  });
+  auto wave = std::make_unique<TWaveFile>();
+  try {
+    if (found == places.end()) throw EWaveError(QString());
+    wave->SetFileName(*found);
+  } catch (const EWaveError&) {
+    wave.reset();
+  }
+  return waves_.emplace(key, std::move(wave)).first->second.get();
+}
+
+void TShowReader::ReadWave(const QByteArray& Line) {
+  CloseWave(false);
+  const TWaveFile* wave = OpenWave(KeywordValue(Line));
+  if (!wave) return CloseWave(true);
+  sample_ = std::make_unique<TSample>();
+  sample_->Assign(*wave);
+  sample_->SetStartTime(0);
+  sample_->SetFadeInEnd(0);
+  sample_->SetFadeOutStart(sample_->EndTime());
+  sample_->Selected = selected_;
+}
+
+bool TShowReader::Pairs(const TRecordView& R, std::vector<std::pair<int32_t, int32_t>>& Out) {
+  if (!R.Has(1, 8)) return false;
+  const int64_t n = R.BE32(5);
+  if (n < 0 || !R.Has(9, 8 * n)) return false;
+  Out.resize(static_cast<size_t>(n));
+  for (int64_t k = 0; k < n; ++k)
+    Out[static_cast<size_t>(k)] = {R.BE32(9 + 8 * k), R.BE32(13 + 8 * k)};
+  return true;
+}
+
+void TShowReader::ReadCuts(const TRecordView& R) {
+  if (!sample_) return;
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  if (!Pairs(R, pairs)) return CloseWave(true);
+  std::vector<TCutRegion> cuts;
+  cuts.reserve(pairs.size());
+  for (const auto& [start, length] : pairs) cuts.push_back({start, length});
+  sample_->SetCuts(cuts);
+}
+
+void TShowReader::ReadAudioEvent(const TRecordView& R) {
+  const QString title = std::exchange(pendingName_, QString());
+  if (!sample_) return;
+  if (!R.Has(1, 28)) return CloseWave(true);
+  const auto start = ShowTime(R.BE32(6), offset_);
+  const auto fadeInEnd = ShowTime(R.BE32(10), offset_);
+  const auto fadeOutStart = ShowTime(R.BE32(14), offset_);
+  if (!start || !fadeInEnd || !fadeOutStart) return CloseWave(false);
+  TSample& s = *sample_;
+  s.Title = title;
+  sampleTrack_ = R.B(5);
+  s.SetStartTime(*start);
+  s.SetInPoint(R.BE32(18));
+  s.SetOutPoint(R.BE32(22));
+  s.SetFadeInEnd(*fadeInEnd);
+  s.SetFadeOutStart(*fadeOutStart);
+  s.Group = static_cast<int16_t>(R.BE16(26));
+  const int flags = R.B(28);
+  s.Reserved = flags & 1;
+  s.Frozen = flags & 2;
+  s.SetMuted(flags & 4);
+  s.ShowWaveform = (flags & 8) != 0 &&
+                   (!options_.WaveformDataCurrent || options_.WaveformDataCurrent(s.FileName()));
+}
+
+void TShowReader::ReadEnvelope(const TRecordView& R, bool InMs) {
+  if (!sample_) return;
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  if (!Pairs(R, pairs) || sampleTrack_ < 0) return CloseWave(true);
+  std::vector<TEnvelopePoint> points;
+  points.reserve(pairs.size());
+  for (const auto& [position, volume] : pairs)
+    points.push_back({InMs ? sample_->Frames(position) : position, volume, false});
+  sample_->SetEnvelope(points);
+  CompleteSample();
+}
+
+void TShowReader::CompleteSample() {
+  const int t = sampleTrack_;
+  if (t < kAudioTracks) {
+    if (show_.AudioTrack(t).CanInsert(*sample_)) {
+      show_.AudioTrack(t).AddSample(*sample_);
+    } else if (mode_ == TMode::Block) {
+      for (int i = 0; i < kAudioTracks; ++i) {
+        if (show_.AudioTrack(i).AddSample(*sample_)) break;
+      }
+    }
+  }
+  // Done with it: a stray record after this one cannot add it twice.
+  CloseWave(false);
+}
+
+}  // namespace
+
+TLoadResult LoadShow(TShow& Show, const QString& FileName, bool IsProject, int32_t Offset,
+                     const TProjectFileOptions& Options) {
+  return TShowReader(Show, FileName, IsProject ? TMode::Project : TMode::Block, Offset, Options)
+      .Read();
+}
+
+TLoadResult ReloadAudio(TShow& Show, const QString& FileName, const TProjectFileOptions& Options) {
+  return TShowReader(Show, FileName, TMode::Audio, 0, Options).Read();
+}
+
+int32_t BlockStart(const QString& FileName, const TProjectFileOptions& Options) {
+  QFile file(ChangeExtension(FileName, QStringLiteral(".kb5")));
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  TLineSource source(file, Options.Keys);
+  bool malformed = false;
+  if (!source.Start(malformed)) return 0;
+  QByteArray line;
+  bool overlong = false;
+  for (int n = 2; n <= kHeaderLines; ++n) {
+    if (!source.Next(line, overlong)) return 0;
+  }
+  if (!source.Next(line, overlong) || line.size() <= 20 ||
+      KeywordKey(line) != QByteArrayView("MIMA"))
+    return 0;
+  const TRecordView r(line);
+  int32_t a = r.BE32(6);
+  const int32_t b = r.BE32(10);
+  if (a >= b) a = 0;
+  return MimaFramesToMs(a);
+}
+
+}  // namespace kadrin

@@ -1,0 +1,387 @@
+// Writing project and block files.
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "projectfile/projectfile.h"
+#include "projectfile/records.h"
+#include "show/show.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace kadrin {
+
+using namespace projectfile;
+
+namespace {
+
+int32_t Clamp32(int64_t V) {
+  return static_cast<int32_t>(std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// Text of a record with a 16-bit length field.
+QByteArray Text16(const QString& Text) {
+  return ToCp1252(Text).left(0xFFFF);
+}
+
+class TFileWriter {
+ public:
+  TFileWriter(QIODevice& File, const TCipherKeys& Keys) : file_(File) {
+    des_.DeriveFileKey(Keys);
+    ok_ = des_.WriteChainStart(file_, ChainStartValue());
+  }
+  void Line(QByteArrayView Text) {
+    if (ok_) ok_ = des_.WriteCipherLine(file_, Text);
+  }
+  void Line(const TRecordWriter& Record) { Line(Record.Data()); }
+  void Keyword(const char* Key, QByteArrayView Value) {
+    QByteArray line(Key);
+    line.append('=').append(Value);
+    Line(line);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  QIODevice& file_;
+  TDES des_;
+  bool ok_ = false;
+};
+
+class TShowWriter {
+ public:
+  TShowWriter(const TShow& Show, bool IsProject, const TProjectFileOptions& Options,
+              TFileWriter& Out)
+      : show_(Show), project_(IsProject), options_(Options), out_(Out) {}
+
+  void Write() {
+    WriteHeader();
+    WriteCurves();
+    if (project_) WriteTrackSettings();
+    WriteMarkers();
+    WriteSlides();
+    WriteAuxEvents();
+    out_.Line("EAUX");
+    WriteSlideEvents();
+    out_.Line("EDIA");
+    WriteAudioEvents();
+    out_.Line("EAUD");
+  }
+
+ private:
+  bool Wanted(bool Selected) const { return project_ || Selected; }
+
+  void WriteHeader() {
+    int audio = 0, slides = 0, aux = 0;
+    for (int t = 0; t < kAudioTracks; ++t) audio += show_.AudioTrack(t).GetCount();
+    for (int t = 0; t < kSlideTracks; ++t) slides += show_.DiaTrack(t).Count();
+    for (int t = 0; t < kAuxTracks; ++t) aux += show_.AuxTrack(t).Count();
+    out_.Line(kDataFileLine);
+    out_.Keyword("VersionID", QByteArray::number(kVersionID));
+    out_.Keyword("AUDIOEVENTS", QByteArray::number(audio));
+    out_.Keyword("SLIDEEVENTS", QByteArray::number(slides));
+    out_.Keyword("MEDIAEVENTS", QByteArray::number(aux));
+    out_.Keyword("AUXLINES", QByteArray::number(kAuxLines));
+    WriteMima();
+    for (int i = 0; i < kFillerLines; ++i) out_.Line(kFiller);
+  }
+
+  void WriteMima() {
+    int64_t selMin = std::numeric_limits<int64_t>::max(), selMax = -1;
+    int64_t allMin = options_.RangeMin, allMax = -1;
+    const auto note = [&](int64_t Start, int64_t End, bool Selected) {
+      if (Selected) {
+        selMin = std::min(selMin, Start);
+        selMax = std::max(selMax, End);
+      }
+      allMin = std::min(allMin, Start);
+      allMax = std::max(allMax, End);
+    };
+    for (int t = 0; t < kSlideTracks; ++t) {
+      const TDiaTrack& track = show_.DiaTrack(t);
+      for (int i = 0; i < track.Count(); ++i) {
+        const TCue& c = *track.Cue(i);
+        note(c.Start, c.FadeOutEnd, c.Selected);
+      }
+    }
+    for (int t = 0; t < kAudioTracks; ++t) {
+      const TAudioTrack& track = show_.AudioTrack(t);
+      for (int i = 0; i < track.GetCount(); ++i) {
+        const TSample& s = *track.Sample(i);
+        note(s.StartTime(), s.EndTime(), s.Selected);
+      }
+    }
+    for (int t = 0; t < kAuxTracks; ++t) {
+      const TAuxTrack& track = show_.AuxTrack(t);
+      for (int i = 0; i < track.Count(); ++i) {
+        const TAuxCue& c = *track.Element(i);
+        note(c.Time(), c.EndTime(), c.Selected);
+      }
+    }
+    // Without a selection the range's end is the start; the "nothing there"
+    // ends stay -1 rather than becoming frames.
+    if (selMax < 0) selMin = options_.RangeMax;
+    const auto frames = [](int64_t Ms) { return Ms < 0 ? -1 : MsToMimaFrames(Ms); };
+    TRecordWriter r("MIMA=");
+    r.BE32(frames(selMin)).BE32(frames(selMax)).BE32(frames(allMin)).BE32(frames(allMax)).Zeros(4);
+    out_.Line(r);
+  }
+
+  void WriteCurves() {
+    for (int c = 0; c < kCurveCount; ++c) {
+      const TDissolveCurve& curve = *show_.Curves().Curve(c + 1);
+      TRecordWriter points(kTagCurvePoints);
+      points.B(c);
+      for (int k = 1; k <= 10; ++k)
+        points.B(curve.Flags[static_cast<size_t>(k)] ? 1 : 0)
+            .B(std::min<int>(curve.Values[static_cast<size_t>(k)], kCurveMax));
+      out_.Line(points.Zeros(13));
+      TRecordWriter name(kTagCurveName);
+      out_.Line(name.B(c).Bytes("=").Bytes(ToCp1252(curve.Name)));
+    }
+  }
+
+  void WriteTrackSettings() {
+    for (int t = 0; t < kAudioTracks; ++t) {
+      const TAudioTrack& track = show_.AudioTrack(t);
+      TRecordWriter r(kTagAudioTrack);
+      r.B(t).B(track.Muted() ? 1 : 0).BE32(track.Volume()).BE32(track.Panning()).BE32(0);
+      out_.Line(r.Bytes(ToCp1252(track.Title())));
+    }
+    for (int t = 0; t < kSlideTracks; ++t) {
+      const TDiaTrack& track = show_.DiaTrack(t);
+      TRecordWriter r(kTagSlideTrack);
+      r.B(t).B(track.InActive() ? 1 : 0).Zeros(12);
+      out_.Line(r.Bytes(ToCp1252(track.Title())));
+    }
+  }
+
+  void WriteMarkers() {
+    const TMarkerList& markers = show_.Markers();
+    for (int i = 0; i < markers.Count(); ++i) {
+      const TMarker& m = markers[i];
+      if (!m.Name.isEmpty()) out_.Keyword("3333", ToCp1252(m.Name));
+      if (!m.Comment.isEmpty()) out_.Keyword("4444", ToCp1252(m.Comment));
+      TRecordWriter r(kTagMarker);
+      r.B(m.Frozen ? 1 : 0).BE32(m.ID).BE32(m.CDControl).BE32(m.Time);
+      r.BE32(static_cast<int32_t>(m.Color)).BE32(m.Flags).Zeros(13);
+      out_.Line(r);
+    }
+  }
+
+  void WriteSlide(uint32_t Tag, int First, int Index, const TDia& Dia) {
+    const QByteArray title = Text16(Dia.Title);
+    const QByteArray path = Text16(Dia.SourcePath);
+    TRecordWriter r(Tag);
+    r.B(First).BE16(Index).BE32(static_cast<int32_t>(Dia.ID)).B(Dia.Fixed ? 1 : 0);
+    r.B(Dia.Selected ? 1 : 0).BE16(static_cast<int>(title.size()));
+    r.BE16(static_cast<int>(path.size())).Bytes(title).Bytes(path);
+    out_.Line(r);
+  }
+
+  void WriteSlides() {
+    const TDias& dias = show_.Dias();
+    for (int t = 0; t < kTrayCount; ++t) {
+      for (int p = 0; p < kTraySlots; ++p) {
+        const TDia* dia = dias.GetDia(t, p);
+        if (dia && (project_ || dia->RefCount >= 1)) WriteSlide(kTagTraySlide, t, p, *dia);
+      }
+    }
+    for (int i = 0; i < kPoolSlots; ++i) {
+      const TDia* dia = dias.GetDia(-1, i);
+      if (dia && (project_ || dia->RefCount >= 1)) WriteSlide(kTagPoolSlide, dia->Screen, i, *dia);
+    }
+  }
+
+  void WriteAuxEvents() {
+    for (int t = 0; t < kAuxTracks; ++t) {
+      const TAuxTrack& track = show_.AuxTrack(t);
+      for (int i = 0; i < track.Count(); ++i) {
+        const TAuxCue& c = *track.Element(i);
+        if (!Wanted(c.Selected)) continue;
+        const QByteArray title = Text16(c.Title);
+        const int flags = (c.IsOn() ? 1 : 0) | (c.Freezed ? 2 : 0) | (c.Active ? 4 : 0);
+        TRecordWriter r(kTagAux);
+        r.B(t).BE32(c.Time()).BE32(c.RelayMask).BE32(c.DimmerMask).BE16(c.Level).BE32(c.Rate);
+        r.B(flags).BE16(c.Group).BE16(static_cast<int>(title.size())).B(0).Bytes(title);
+        out_.Line(r);
+      }
+    }
+  }
+
+  void WriteSlideEvents() {
+    for (int t = 0; t < kSlideTracks; ++t) {
+      const TDiaTrack& track = show_.DiaTrack(t);
+      for (int i = 0; i < track.Count(); ++i) {
+        const TCue& c = *track.Cue(i);
+        if (!Wanted(c.Selected)) continue;
+        const int position = c.Dia ? c.Dia->Position() : kNoSlidePosition;
+        const int tray = c.Dia && c.Dia->Tray() >= 0 ? c.Dia->Tray() : kPoolTray;
+        const int flags = (c.Pulse ? 1 : 0) | (c.Active ? 2 : 0) | (c.Freezed ? 4 : 0) |
+                          (c.Connect ? 8 : 0) | (c.SnapIn ? 16 : 0) | (c.SnapOut ? 32 : 0) |
+                          (c.WaitIn ? 64 : 0) | (c.WaitOut ? 128 : 0);
+        TRecordWriter r(kTagSlideEvent);
+        r.B(t).BE32(c.Start).BE32(c.FadeInEnd).BE32(c.FadeOutStart).BE32(c.FadeOutEnd);
+        r.BE16(c.Group).BE16(c.Level).B(position).B(tray).B(position >> 8).B(0);
+        r.B(c.PulseOff).B(c.PulseOn).B(flags).B(c.CurveIn).B(c.CurveOut);
+        r.BE16(c.StartLevel).BE16(c.EndLevel);
+        out_.Line(r);
+      }
+    }
+  }
+
+  void WriteSample(int Track, const TSample& S) {
+    out_.Keyword("WAVE", PathBytes(S.FileName()));
+    if (!S.Title.isEmpty()) out_.Keyword("3333", ToCp1252(S.Title));
+    const auto& cuts = S.Cuts();
+    const int cutCount = std::min(static_cast<int>(cuts.size()), kMaxListEntries);
+    TRecordWriter cut(kTagCuts);
+    cut.BE32(cutCount);
+    for (int k = 0; k < cutCount; ++k)
+      cut.BE32(Clamp32(cuts[static_cast<size_t>(k)].Start))
+          .BE32(Clamp32(cuts[static_cast<size_t>(k)].Length));
+    out_.Line(cut);
+
+    const int flags =
+        (S.Reserved ? 1 : 0) | (S.Frozen ? 2 : 0) | (S.Muted() ? 4 : 0) | (S.ShowWaveform ? 8 : 0);
+    TRecordWriter r(kTagAudioEvent);
+    r.B(Track).BE32(S.StartTime()).BE32(S.FadeInEnd()).BE32(S.FadeOutStart());
+    r.BE32(S.InPoint()).BE32(S.OutPoint()).BE16(S.Group).B(flags).Zeros(10);
+    out_.Line(r);
+
+    const auto& envelope = S.Envelope();
+    const int pointCount = std::min(static_cast<int>(envelope.size()), kMaxListEntries);
+    TRecordWriter volume(kTagEnvelope);
+    volume.BE32(pointCount);
+    for (int k = 0; k < pointCount; ++k)
+      volume.BE32(Clamp32(envelope[static_cast<size_t>(k)].Position))
+          .BE32(envelope[static_cast<size_t>(k)].Volume);
+    out_.Line(volume);
+  }
+
+  void WriteAudioEvents() {
+    for (int t = 0; t < kAudioTracks; ++t) {
+      const TAudioTrack& track = show_.AudioTrack(t);
+      for (int i = 0; i < track.GetCount(); ++i) {
+        const TSample& s = *track.Sample(i);
+        if (Wanted(s.Selected) && !s.Empty()) WriteSample(t, s);
+      }
+    }
+  }
+
+  const TShow& show_;
+  bool project_;
+  const TProjectFileOptions& options_;
+  TFileWriter& out_;
+};
+
+// A block carries the slides its selected events use, active or not.
+void CountSelectedUses(TShow& Show) {
+  TDias& dias = Show.Dias();
+  for (int t = -1; t < kTrayCount; ++t) {
+    const int slotCount = t < 0 ? kPoolSlots : kTraySlots;
+    for (int p = 0; p < slotCount; ++p) {
+      if (TDia* dia = dias.GetDia(t, p)) dia->RefCount = 0;
+    }
+  }
+  for (int t = 0; t < kSlideTracks; ++t) {
+    const TDiaTrack& track = Show.DiaTrack(t);
+    for (int i = 0; i < track.Count(); ++i) {
+      const TCue* c = track.Cue(i);
+      if (c->Selected && c->Dia) ++c->Dia->RefCount;
+    }
+  }
+}
+
+std::filesystem::path FsPath(const QString& Name) {
+  return QFileInfo(Name).filesystemFilePath();
+}
+
+QString Reason(const std::error_code& Code) {
+  return QString::fromLocal8Bit(Code.message());
+}
+
+// Writes the whole file under Temp and makes sure it reached the disk.
+bool WriteTemp(const QString& Temp, TShow& Show, bool IsProject, const TProjectFileOptions& Options,
+               QString& Error) {
+  QFile file(Temp);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    Error = QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2")
+                .arg(Temp, file.errorString());
+    return false;
+  }
+  TFileWriter out(file, Options.Keys);
+  TShowWriter(Show, IsProject, Options, out).Write();
+  bool ok = out.Ok() && file.flush();
+#ifdef Q_OS_UNIX
+  ok = ok && ::fsync(file.handle()) == 0;
+#endif
+  const QString reason = file.errorString();
+  file.close();
+  if (!ok || file.error() != QFileDevice::NoError) {
+    Error = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(Temp, reason);
+    file.remove();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SaveShow(TShow& Show, const QString& FileName, bool IsProject,
+              const TProjectFileOptions& Options, QString& Error) {
+  const QString target =
+      ChangeExtension(FileName, IsProject ? QStringLiteral(".kd5") : QStringLiteral(".kb5"));
+  const QString backup = ChangeExtension(target, QStringLiteral(".bak"));
+  const QString temp = target + QStringLiteral(".new");
+  const QFileInfo targetInfo(target);
+  if (targetInfo.exists() && !targetInfo.isFile()) {
+    Error = QStringLiteral(
+                "Die Datei \"%1\" kann nicht geschrieben werden: an ihrer Stelle "
+                "steht ein Ordner")
+                .arg(target);
+    return false;
+  }
+  if (!IsProject) CountSelectedUses(Show);
+  if (!WriteTemp(temp, Show, IsProject, Options, Error)) return false;
+
+  // The old file stays in place until the new one replaces it in one step;
+  // the backup is a second name for it (or a copy where links fail).
+  std::error_code ec;
+  if (targetInfo.exists()) {
+    if (QFileInfo::exists(backup) && !QFile::remove(backup)) {
+      Error =
+          QStringLiteral("Die alte Sicherungskopie \"%1\" kann nicht gelöscht werden").arg(backup);
+      QFile::remove(temp);
+      return false;
+    }
+    std::filesystem::create_hard_link(FsPath(target), FsPath(backup), ec);
+    if (ec) {
+      ec.clear();
+      std::filesystem::copy_file(FsPath(target), FsPath(backup), ec);
+    }
+    if (ec) {
+      Error = QStringLiteral("Die Sicherungskopie \"%1\" kann nicht angelegt werden: %2")
+                  .arg(backup, Reason(ec));
+      QFile::remove(temp);
+      return false;
+    }
+  }
+  std::filesystem::rename(FsPath(temp), FsPath(target), ec);
+  if (ec) {
+    Error =
+        QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden: %2").arg(target, Reason(ec));
+    QFile::remove(temp);
+    return false;
+  }
+  Show.SetModified(false);
+  return true;
+}
+
+}  // namespace kadrin

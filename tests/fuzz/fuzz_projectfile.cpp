@@ -1,0 +1,88 @@
+// The project reader on fuzzed plain lines: the input is split into lines,
+// which are enciphered into a real project file, so the fuzzer reaches the
+// record parser through the cipher. The file is then loaded as a project, as a
+// block at an offset, as a block start and for the audio part.
+// With -make_seeds=DIR the target writes the plain lines of a saved show there.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "projectfile/linecipher.h"
+#include "projectfile/projectfile.h"
+#include "projectfile/showjson.h"
+#include "show/show.h"
+
+namespace {
+
+using namespace kadrin;
+
+bool WriteProject(const QString& name, const QList<QByteArray>& lines) {
+  QFile file(name);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  TDES des;
+  des.DeriveFileKey(TCipherKeys::Defaults());
+  des.WriteChainStart(file, 0x0123456789ABCDEFull);
+  for (const QByteArray& line : lines) des.WriteCipherLine(file, line);
+  return true;
+}
+
+// Saves a small show and writes its deciphered lines as a seed.
+void MakeSeeds(const QString& dir, const QString& json) {
+  QDir().mkpath(dir);
+  QTemporaryDir work;
+  QFile in(json);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  TShow show;
+  QString error;
+  if (!ShowFromJson(in.readAll(), show, error)) return;
+  for (int t = 0; t < kSlideTracks; ++t) show.DiaTrack(t).SelectAll(true, -1);
+  int n = 0;
+  for (bool project : {true, false}) {
+    const QString name = work.filePath(project ? "seed.kd5" : "seed.kb5");
+    if (!SaveShow(show, name, project, TProjectFileOptions(), error)) continue;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    TDES des;
+    des.DeriveFileKey(TCipherKeys::Defaults());
+    des.ReadChainStart(file);
+    QByteArray plain, line;
+    while (des.ReadCipherLine(file, line)) plain += line + '\n';
+    QFile out(QDir(dir).filePath(QStringLiteral("seed%1.txt").arg(n++)));
+    if (out.open(QIODevice::WriteOnly)) out.write(plain);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp((*argv)[i], "-make_seeds=", 12) == 0) {
+      MakeSeeds(QString::fromLocal8Bit((*argv)[i] + 12),
+                QStringLiteral(KADRIN_SOURCE_DIR "/tests/data/two-projectors.json"));
+      std::exit(0);
+    }
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QTemporaryDir dir;
+  const QList<QByteArray> lines =
+      QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).split('\n');
+  const QString project = dir.filePath("fuzz.kd5");
+  const QString block = dir.filePath("fuzz.kb5");
+  if (!WriteProject(project, lines) || !WriteProject(block, lines)) return 0;
+  TProjectFileOptions options;
+  options.WaveDir = dir.path();
+  TShow show;
+  LoadShow(show, project, true, 0, options);
+  ReloadAudio(show, project, options);
+  LoadShow(show, block, false, BlockStart(block, options) + 1000, options);
+  ShowToJson(show);
+  return 0;
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset "fuzz", clang), makes seed files and
+# runs every fuzzer for SECONDS (default 180). Crashes land in build/fuzz/crashes.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-180}
+targets=(fuzz_showjson fuzz_wave fuzz_projectfile fuzz_legacy)
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${targets[@]}"
+
+work=build/fuzz/work
+mkdir -p "$work"/{seeds,corpus,crashes}
+for t in "${targets[@]}"; do mkdir -p "$work/seeds/$t" "$work/corpus/$t"; done
+
+# Seeds: the JSON fixtures, a few tiny sound files, a project's plain lines and
+# small legacy files.
+cp tests/data/*.json "$work/seeds/fuzz_showjson/"
+if command -v sox >/dev/null; then
+  s="$work/seeds/fuzz_wave"
+  sox -n -r 8000 -c 1 -b 16 "$s/a.wav" synth 0.05 sine 440
+  sox -n -r 11025 -c 2 -b 8 "$s/b.wav" synth 0.03 sine 300
+  sox -n -r 8000 -c 1 "$s/c.flac" synth 0.05 sine 440
+  sox -n -r 8000 -c 1 -e ima-adpcm "$s/d.wav" synth 0.05 sine 440
+  sox -n -r 8000 -c 1 "$s/e.aiff" synth 0.02 sine 440
+fi
+bin=build/fuzz/bin
+if [ -x "$bin/fuzz_projectfile" ]; then
+  "$bin/fuzz_projectfile" -make_seeds="$work/seeds/fuzz_projectfile" -runs=0 >/dev/null 2>&1 || true
+fi
+if [ -x "$bin/fuzz_legacy" ]; then
+  "$bin/fuzz_legacy" -make_seeds="$work/seeds/fuzz_legacy" -runs=0 >/dev/null 2>&1 || true
+fi
+
+status=0
+for t in "${targets[@]}"; do
+  [ -x "$bin/$t" ] || { echo "$t: not built"; continue; }
+  echo "== $t for ${seconds}s"
+  if ! "$bin/$t" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 \
+      -artifact_prefix="$work/crashes/$t-" "$work/corpus/$t" "$work/seeds/$t" \
+      >"$work/$t.log" 2>&1; then
+    echo "$t: FAILED, see $work/$t.log"
+    status=1
+  fi
+  tail -n 1 "$work/$t.log"
+done
+exit $status

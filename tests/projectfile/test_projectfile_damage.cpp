@@ -1,0 +1,225 @@
+// Project files as outside input: damaged, truncated and hand-made files with
+// impossible lengths load what is sound, count the rest and never crash;
+// records of older versions are still understood.
+
+#include <QDir>
+#include <algorithm>
+#include <cctype>
+
+#include "projectfile/records.h"
+#include "projectfile/test_projectfile.h"
+
+namespace kadrin::projecttest {
+namespace {
+
+using projectfile::TRecordWriter;
+namespace pf = projectfile;
+
+QByteArray SlideEvent(int Track, int32_t Start, int32_t FadeInEnd, int32_t FadeOutStart,
+                      int32_t FadeOutEnd) {
+  TRecordWriter r(pf::kTagSlideEvent);
+  r.B(Track).BE32(Start).BE32(FadeInEnd).BE32(FadeOutStart).BE32(FadeOutEnd);
+  return r.BE16(0).BE16(1000).B(0).B(0).B(0).Zeros(10).Data();
+}
+
+QByteArray AudioEvent(int Track, int32_t Start, int32_t Out) {
+  TRecordWriter r(pf::kTagAudioEvent);
+  return r.B(Track)
+      .BE32(Start)
+      .BE32(Start)
+      .BE32(Start + Out)
+      .BE32(0)
+      .BE32(Out)
+      .BE16(0)
+      .B(1)
+      .Zeros(10)
+      .Data();
+}
+
+QByteArray Wave(const QString& Path) {
+  return "WAVE=" + Path.toLatin1();
+}
+
+QByteArray Cuts(int32_t Count) {
+  return TRecordWriter(pf::kTagCuts).BE32(Count).Data();
+}
+
+// Objects of a show, to tell how much of it a damaged file kept.
+int Objects(const TShow& Show) {
+  int n = Show.Dias().Count() + Show.Markers().Count();
+  for (int t = 0; t < kSlideTracks; ++t) n += Show.DiaTrack(t).Count();
+  for (int t = 0; t < kAudioTracks; ++t) n += Show.AudioTrack(t).GetCount();
+  for (int t = 0; t < kAuxTracks; ++t) n += Show.AuxTrack(t).Count();
+  return n;
+}
+
+using ProjectFileDamage = ProjectFileTest;
+
+TEST_F(ProjectFileDamage, DamagedRecordsAreSkippedAndCounted) {
+  const QString wave = Path("a.wav");
+  const QByteArray giant(5 << 19, 'X');  // 2.5 MB, past the line bound in hex
+  struct TCase {
+    const char* Name;
+    QList<QByteArray> Lines;
+    int Failures;
+  };
+  const TCase cases[] = {
+      {"marker too short", {TRecordWriter(pf::kTagMarker).Zeros(16).Data()}, 1},
+      {"slide title longer than the line",
+       {TRecordWriter(pf::kTagTraySlide)
+            .B(0)
+            .BE16(0)
+            .BE32(1)
+            .B(0)
+            .B(0)
+            .BE16(60000)
+            .BE16(0)
+            .Bytes("abcde")
+            .Data()},
+       1},
+      {"aux title longer than the line",
+       {TRecordWriter(pf::kTagAux).B(0).Zeros(18).B(0).BE16(0).BE16(1000).B(0).Bytes("x").Data()},
+       1},
+      {"slide event too short", {TRecordWriter(pf::kTagSlideEvent).Zeros(26).Data()}, 1},
+      {"slide event times out of order", {SlideEvent(0, 5000, 4000, 6000, 7000)}, 1},
+      {"cut count beyond the line",
+       {Wave(wave), TRecordWriter(pf::kTagCuts).BE32(0x7FFFFFFF).BE32(0).BE32(10).Data(),
+        AudioEvent(0, 0, 1000), TRecordWriter(pf::kTagEnvelope).BE32(0).Data()},
+       1},
+      {"negative envelope count",
+       {Wave(wave), Cuts(0), AudioEvent(0, 0, 1000),
+        TRecordWriter(pf::kTagEnvelope).BE32(-1).BE32(0).BE32(0).Data()},
+       1},
+      {"envelope without its event record",
+       {Wave(wave), Cuts(0), TRecordWriter(pf::kTagEnvelope).BE32(0).Data()},
+       1},
+      {"wave nowhere to be found",
+       {Wave(Path("fehlt.wav")), Cuts(0), AudioEvent(0, 0, 1000),
+        TRecordWriter(pf::kTagEnvelope).BE32(0).Data()},
+       1},
+      {"giant line", {giant}, 1},
+      {"giant line with a partial last block", {giant + "12345"}, 1},
+      {"numbers out of range are ignored, not counted",
+       {TRecordWriter(pf::kTagTraySlide).B(16).BE16(0).BE32(1).Zeros(6).Data(),
+        TRecordWriter(pf::kTagPoolSlide).B(0).BE16(4000).BE32(1).Zeros(6).Data(),
+        TRecordWriter(pf::kTagOldTraySlide).B(0).BE16(251).BE32(1).Zeros(1).Data(),
+        SlideEvent(16, 0, 0, 100, 200), TRecordWriter(pf::kTagCurvePoints).B(15).Zeros(33).Data(),
+        TRecordWriter(pf::kTagAudioTrack).B(8).Zeros(13).Data(),
+        TRecordWriter(pf::kTagAux).B(4).Zeros(24).Data(),
+        TRecordWriter(pf::kTagOldTrayPath).B(0).BE16(0).Zeros(2).Bytes("C:\\x.bmp").Data()},
+       0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Each damage is followed by a sound line that must still be read.
+    ASSERT_TRUE(WriteCipherFile(
+        Path("damaged.kd5"),
+        HeaderLines() + c.Lines + QList<QByteArray>{QByteArray("ENVT\x03=danach", 12), "EAUD"}));
+    TShow show;
+    const TLoadResult result = LoadShow(show, Path("damaged.kd5"), true, 0, options_);
+    EXPECT_TRUE(result.Ok);
+    EXPECT_EQ(result.Failures, c.Failures);
+    EXPECT_EQ(show.Modified(), c.Failures > 0);
+    EXPECT_EQ(Objects(show), 0);
+    EXPECT_EQ(show.Curves().Curve(4)->Name, QStringLiteral("danach"));
+  }
+}
+
+TEST_F(ProjectFileDamage, TruncatedOrFlippedFilesLoadWhatIsSound) {
+  TShow show;
+  FromJson(show, kRichShow);
+  Save(show, "rich.kd5");
+  QFile file(Path("rich.kd5"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const int all = Objects(show);
+
+  const auto load = [this](const QByteArray& Content, TLoadResult& Result) {
+    QFile out(Path("damaged.kd5"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(Content) < 0) return 0;
+    out.close();
+    TShow loaded;
+    Result = LoadShow(loaded, Path("damaged.kd5"), true, 0, options_);
+    return Objects(loaded);
+  };
+  // Read with other keys every line is garbage: nothing loads, one warning.
+  TProjectFileOptions otherKeys = options_;
+  otherKeys.Keys.Seed ^= 1;
+  TShow garbage;
+  EXPECT_EQ(LoadShow(garbage, Path("rich.kd5"), true, 0, otherKeys).Failures, 1);
+  EXPECT_EQ(Objects(garbage), 0);
+
+  for (const double at : {0.0, 0.05, 0.3, 0.5, 0.77, 0.95, 0.999}) {
+    SCOPED_TRACE(at);
+    const auto cut = static_cast<qsizetype>(at * static_cast<double>(bytes.size()));
+    TLoadResult result;
+    EXPECT_LE(load(bytes.left(cut), result), all);
+    EXPECT_EQ(result.Ok, cut > 0);
+    // A flipped digit garbles its line and the start of the next; the chain
+    // catches up after that, so little is lost.
+    qsizetype pos = std::clamp<qsizetype>(cut, 20, bytes.size() - 1);
+    while (!std::isxdigit(static_cast<unsigned char>(bytes[pos]))) --pos;
+    QByteArray flipped = bytes;
+    flipped[pos] = flipped[pos] == '0' ? '7' : '0';
+    EXPECT_GE(load(flipped, result), all - 3);
+    EXPECT_TRUE(result.Ok);
+  }
+}
+
+TEST_F(ProjectFileDamage, OlderRecordsAndWindowsPathsAreRead) {
+  const QList<QByteArray> lines{
+      TRecordWriter(pf::kTagOldTraySlide).B(2).BE16(7).BE32(0x77).B(0).Bytes("Alter Titel").Data(),
+      TRecordWriter(pf::kTagOldTraySlideFlags)
+          .B(3)
+          .BE16(0)
+          .BE32(0x78)
+          .B(1)
+          .B(1)
+          .B(0)
+          .Bytes("Mit Fixed")
+          .Data(),
+      TRecordWriter(pf::kTagOldTrayPath).B(2).BE16(7).Zeros(2).Bytes("C:\\Bilder\\alt.bmp").Data(),
+      TRecordWriter(pf::kTagOldPoolSlide)
+          .B(4)
+          .BE16(12)
+          .BE32(0x79)
+          .B(1)
+          .B(0)
+          .B(0)
+          .Bytes("Pool \xE4")
+          .Data(),
+      TRecordWriter(pf::kTagOldPoolPath).B(0).BE16(12).Zeros(2).Bytes("D:\\x.bmp").Data(),
+      // The wave lies next to the project, not where the old path says.
+      "WAVE=C:\\Klang\\b.wav", Cuts(0), AudioEvent(2, 3000, 1000),
+      TRecordWriter(pf::kTagOldEnvelope).BE32(2).BE32(0).BE32(16384).BE32(500).BE32(8000).Data(),
+      "EAUD"};
+  ASSERT_TRUE(WriteCipherFile(Path("alt.kd4"), HeaderLines() + lines));
+  TShow show;
+  const TLoadResult result = LoadShow(show, Path("alt.kd4"), true, 0, options_);
+  EXPECT_EQ(result.Failures, 0);
+
+  const TDias& dias = show.Dias();
+  ASSERT_EQ(dias.Count(), 3);
+  EXPECT_EQ(dias.GetID(2, 7), 0x77u);
+  EXPECT_EQ(dias.GetDia(2, 7)->Title, QStringLiteral("Alter Titel"));
+  EXPECT_EQ(dias.GetDia(2, 7)->SourcePath, QStringLiteral("C:\\Bilder\\alt.bmp"));
+  EXPECT_EQ(dias.GetID(3, 0), 0x78u);
+  EXPECT_TRUE(dias.GetFixed(3, 0) && dias.GetSelected(3, 0));
+  const TDia* pool = dias.GetDia(-1, 12);
+  ASSERT_NE(pool, nullptr);
+  EXPECT_EQ(pool->Title, QStringLiteral("Pool ä"));
+  EXPECT_EQ(pool->Screen, 4);
+  EXPECT_TRUE(pool->Fixed);
+  EXPECT_EQ(pool->SourcePath, QStringLiteral("D:\\x.bmp"));
+
+  ASSERT_EQ(show.AudioTrack(2).GetCount(), 1);
+  const TSample& s = *show.AudioTrack(2).Sample(0);
+  EXPECT_EQ(QFileInfo(s.FileName()), QFileInfo(Path("b.wav")));
+  EXPECT_EQ(s.StartTime(), 3000);
+  EXPECT_TRUE(s.Title.isEmpty());
+  // Envelope positions of the old record are ms, here at 22050 frames/s.
+  EXPECT_EQ(s.Envelope(), (std::vector<TEnvelopePoint>{{0, 16384, false}, {11025, 8000, false}}));
+}
+
+}  // namespace
+}  // namespace kadrin::projecttest
