@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,6 +127,92 @@ TEST(Cli, StateReportsRelaysDimmersAndSamples) {
     EXPECT_EQ(s["cuts"].toArray()[0].toArray()[1].toInt(), 4410);
     EXPECT_EQ(s["envelope"].toArray().size(), 2);
   }
+}
+
+QJsonObject Dump(const QString& file) {
+  const TRun r = RunCli({"dump", file});
+  EXPECT_EQ(r.ExitCode, 0) << file.toStdString() << ": " << r.Err.toStdString();
+  return QJsonDocument::fromJson(r.Out).object();
+}
+
+TEST(Cli, ConvertRoundTripsThroughProjectAndBlockFiles) {
+  QTemporaryDir dir;
+  const QString project = dir.filePath("show.kd5");
+  const QString back = dir.filePath("back.json");
+  ASSERT_EQ(RunCli({"convert", kShow, project}).ExitCode, 0);
+  ASSERT_EQ(RunCli({"convert", project, back}).ExitCode, 0);
+  const QJsonObject original = Dump(kShow);
+  // Projector settings live in the layout file, not in the project: compare the show itself.
+  for (const char* key : {"slides", "tracks", "audioTracks", "auxTracks", "curves"})
+    EXPECT_EQ(Dump(back)[key], original[key]) << key;
+  EXPECT_EQ(Dump(project)["markers"].toArray().size(), 1);
+  EXPECT_EQ(Dump(project)["markers"].toArray()[0].toObject()["name"].toString(), "Start");
+  // A block holds only selected events: none here.
+  const QString block = dir.filePath("show.kb5");
+  ASSERT_EQ(RunCli({"convert", kShow, block}).ExitCode, 0);
+  EXPECT_TRUE(Dump(block)["tracks"].toArray()[0].toObject()["events"].toArray().isEmpty());
+}
+
+TEST(Cli, ImportKdxBuildsAnEditableShow) {
+  QTemporaryDir dir;
+  // Header, seven empty records, two lamp toggles of projector A at 1 s and 3 s
+  // with fade value 4 (2 s).
+  QByteArray kdx("KADRIN Data!\r\r\n\x1a", 16);
+  kdx.append(QByteArray(16 + 7 * 32, '\0'));
+  for (int time : {20, 60}) {
+    QByteArray r(32, '\0');
+    r[0] = 1;
+    r[1] = static_cast<char>(time);
+    r[5] = 1;
+    r[7] = 4;
+    for (int i = 10; i < 30; ++i) r[i] = ' ';
+    kdx.append(r);
+  }
+  const QString in = dir.filePath("alt.kdx");
+  QFile f(in);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(kdx);
+  f.close();
+  const QString out = dir.filePath("alt.json");
+  const TRun r = RunCli({"import-kdx", in, out});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const QJsonArray events = Dump(out)["tracks"].toArray()[0].toObject()["events"].toArray();
+  ASSERT_EQ(events.size(), 1);
+  const QJsonObject e = events[0].toObject();
+  EXPECT_EQ(e["start"].toInt(), 1000);
+  EXPECT_EQ(e["fadeInEnd"].toInt(), 3000);
+  EXPECT_EQ(e["fadeOutEnd"].toInt(), 5000);
+}
+
+TEST(Cli, FileFaultsLeaveNoOutput) {
+  QTemporaryDir dir;
+  const QString notKdx = dir.filePath("x.kdx");
+  QFile f(notKdx);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("keine Datei von uns");
+  f.close();
+  struct Case {
+    QStringList args;
+    QString absent;
+    QString message;
+  };
+  const QList<Case> cases = {
+      {{"convert", kShow, dir.filePath("show.txt")}, dir.filePath("show.txt"), "Zieldateiart"},
+      {{"convert", kShow, dir.filePath("fehlt/show.kd5")}, dir.filePath("fehlt/show.kd5"), ""},
+      {{"dump", dir.filePath("fehlt.kd5")}, "", "nicht gefunden"},
+      {{"import-kdx", notKdx, dir.filePath("x.json")}, dir.filePath("x.json"), "No KADRIN file."},
+      {{"convert", kShow}, "", ""},
+  };
+  for (const Case& c : cases) {
+    const TRun r = RunCli(c.args);
+    EXPECT_EQ(r.ExitCode, 2) << c.args.join(' ').toStdString();
+    EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(c.message.toUtf8())) << r.Err.toStdString();
+    if (!c.absent.isEmpty()) {
+      EXPECT_FALSE(QFileInfo::exists(c.absent)) << c.absent.toStdString();
+    }
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.kdx"});
 }
 
 TEST(Cli, TextPrintsTheLibraryText) {
