@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "playback/kdx3list.h"
+#include "playback/legacyexport.h"
 #include "projectfile/legacy.h"
 #include "projectfile/linecipher.h"
 #include "projectfile/projectfile.h"
@@ -30,6 +32,8 @@ const char* const kUsage =
     "  kadrin-cli dump FILE                 eine Show (.kd5, .kb5, .kd4, .json) als JSON ausgeben\n"
     "  kadrin-cli convert IN OUT            zwischen .kd5/.kb5 und .json umwandeln\n"
     "  kadrin-cli import-kdx IN.kdx OUT     Kadrin-2/3-Datei in eine neue Show (.kd5/.kb5/.json)\n"
+    "  kadrin-cli compile FILE              die Controller-Eventliste der Show als JSON\n"
+    "  kadrin-cli export-kdx FILE OUT.kdx   die Show als Kadrin-2/3-Datei\n"
     "  kadrin-cli text N                    Text Nummer N der Textbibliothek\n";
 
 int Fail(const QString& message) {
@@ -118,6 +122,40 @@ int ImportKdxCommand(const QStringList& args) {
     std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(result.Warning.simplified()));
   QString error;
   if (!WriteShow(show, args[1], error)) return Fail(error);
+  return 0;
+}
+
+int CompileCommand(const QStringList& args) {
+  if (args.size() != 1) return Fail(QStringLiteral("Aufruf: compile DATEI"));
+  TShow show;
+  QString error;
+  if (!ReadShow(args[0], show, error)) return Fail(error);
+  TKdx3List list(show);
+  list.Seek(0);
+  QJsonArray entries;
+  for (int i = 0; i < list.Count(); ++i) {
+    const TKdx3Entry e = list.Entry(i);
+    const QByteArray preset = list.PresetFor(i);
+    const QByteArray command = list.CommandFor(i);
+    entries.append(QJsonObject{{"time", e.Time * 50},
+                               {"type", e.Type},
+                               {"mask", e.Mask},
+                               {"value", e.Value},
+                               {"param", e.Param},
+                               {"stop", e.Stop},
+                               {"preset", QString::fromLatin1(preset)},
+                               {"command", QString::fromLatin1(command)}});
+  }
+  Print(QJsonDocument(QJsonObject{{"count", list.Count()}, {"entries", entries}})
+            .toJson(QJsonDocument::Indented));
+  return 0;
+}
+
+int ExportKdxCommand(const QStringList& args) {
+  if (args.size() != 2) return Fail(QStringLiteral("Aufruf: export-kdx DATEI AUS.kdx"));
+  TShow show;
+  QString error;
+  if (!ReadShow(args[0], show, error) || !ExportLegacy(show, args[1], error)) return Fail(error);
   return 0;
 }
 
@@ -234,5 +272,7 @@ int main(int argc, char* argv[]) {
   if (command == QLatin1String("dump")) return DumpCommand(args);
   if (command == QLatin1String("convert")) return ConvertCommand(args);
   if (command == QLatin1String("import-kdx")) return ImportKdxCommand(args);
+  if (command == QLatin1String("compile")) return CompileCommand(args);
+  if (command == QLatin1String("export-kdx")) return ExportKdxCommand(args);
   return Fail(QStringLiteral("unbekannter Befehl „%1“ (siehe --help)").arg(command));
 }

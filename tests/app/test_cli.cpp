@@ -215,6 +215,32 @@ TEST(Cli, FileFaultsLeaveNoOutput) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.kdx"});
 }
 
+TEST(Cli, CompileAndExportTheControllerList) {
+  const TRun r = RunCli({"compile", kShow});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const QJsonObject list = QJsonDocument::fromJson(r.Out).object();
+  const QJsonArray entries = list["entries"].toArray();
+  ASSERT_EQ(entries.size(), list["count"].toInt());
+  ASSERT_FALSE(entries.isEmpty());
+  // Projector A snaps in at 20000: its lamp ramp starts 18500, its snap 18000.
+  EXPECT_EQ(entries[0].toObject()["time"].toInt(), 18000);
+  int last = 0;
+  for (const QJsonValue& v : entries) {
+    const QJsonObject e = v.toObject();
+    EXPECT_GE(e["time"].toInt(), last);
+    last = e["time"].toInt();
+    EXPECT_FALSE(e["command"].toString().isEmpty());
+  }
+
+  QTemporaryDir dir;
+  const QString kdx = dir.filePath("show.kdx");
+  ASSERT_EQ(RunCli({"export-kdx", kShow, kdx}).ExitCode, 0);
+  EXPECT_EQ(QFileInfo(kdx).size(), 256 + 32 * entries.size());
+  const QString back = dir.filePath("back.json");
+  ASSERT_EQ(RunCli({"import-kdx", kdx, back}).ExitCode, 0);
+  EXPECT_FALSE(Dump(back)["tracks"].toArray()[0].toObject()["events"].toArray().isEmpty());
+}
+
 TEST(Cli, TextPrintsTheLibraryText) {
   const TRun r = RunCli({"text", "36"});
   EXPECT_EQ(r.ExitCode, 0);
