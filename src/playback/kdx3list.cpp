@@ -84,9 +84,13 @@ void TKdx3List::Seek(int32_t Ms) {
 }
 
 void TKdx3List::SendInitialState(TControllerPort& Port) const {
+  // One line of sixteen "O" commands; SendCommand ends the last one, so a CR
+  // only separates them (a trailing one would send an empty command).
   QByteArray positions;
-  for (int p = 0; p < kTrayCount; ++p)
-    positions += Format("O%1.1X%2.2X\r", p, positions_[static_cast<size_t>(p)]);
+  for (int p = 0; p < kTrayCount; ++p) {
+    if (p > 0) positions += '\r';
+    positions += Format("O%1.1X%2.2X", p, positions_[static_cast<size_t>(p)]);
+  }
   Port.SendCommand(positions);
   Port.SendCommand(Format("S%4.4X", snap_));
   Port.SendCommand(Format("M%4.4X", relay_));
@@ -135,7 +139,9 @@ QByteArray TKdx3List::CommandFor(int i) {
     case kKdxLevel:
       return Format("J%4.4X%c%1.1X", e.Mask, SpeedChar(e.Value), e.Param);
     case kKdxPulseStart:
-      return Format("K%4.4X%1.1X%1.1X", e.Mask, e.Value, e.Param);
+      // The controller takes the lit time first, then the dark time; the entry
+      // keeps the dark time in Value as the version 2/3 files do.
+      return Format("K%4.4X%1.1X%1.1X", e.Mask, e.Param, e.Value);
     case kKdxPulseEnd:
       return Format("L%4.4X", e.Mask);
     case kKdxSnap:

@@ -266,7 +266,7 @@ TEST_F(Kdx3Test, SimultaneousChangesMerge) {
                                               {600, kKdxLamp, 6, 4},
                                               {640, kKdxPulseEnd, 6}}));
   EXPECT_EQ(list.CommandFor(2), "H00013");
-  EXPECT_EQ(list.CommandFor(3), "K0006A3");
+  EXPECT_EQ(list.CommandFor(3), "K00063A");  // lit time first, as the controller reads it
   EXPECT_EQ(list.Pulsing(), 6);
   EXPECT_EQ(list.CommandFor(4), "H00073");
   EXPECT_EQ(list.LitLamps(), 6);
@@ -418,12 +418,12 @@ TEST_F(Kdx3Test, InitialState) {
   };
   const std::string home =
       "C:O000\rO100\rO200\rO300\rO400\rO500\rO600\rO700\r"
-      "O800\rO900\rOA00\rOB00\rOC00\rOD00\rOE00\rOF00\r";
+      "O800\rO900\rOA00\rOB00\rOC00\rOD00\rOE00\rOF00";
   EXPECT_EQ(initial(0), (std::vector<std::string>{home, "C:S0000", "C:M0000", "C:R0000", "C:HFFFF7",
                                                   "C:R0000"}));
   const std::string placed =
       "C:O000\rO103\rO200\rO300\rO400\rO500\rO600\rO700\r"
-      "O800\rO900\rOA00\rOB00\rOC00\rOD00\rOE00\rOF42\r";
+      "O800\rO900\rOA00\rOB00\rOC00\rOD00\rOE00\rOF42";
   EXPECT_EQ(initial(12000), (std::vector<std::string>{placed, "C:S0000", "C:M4000", "C:R8002",
                                                       "C:HFFFF7", "C:R8002"}));
 }
