@@ -1,4 +1,5 @@
 #include "playback/hardware.h"
+#include "playback/commandtext.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,15 +16,6 @@
 namespace kadrin {
 
 namespace {
-
-__attribute__((format(printf, 1, 2))) QByteArray Format(const char* Fmt, ...) {
-  char buffer[64];
-  va_list args;
-  va_start(args, Fmt);
-  const int n = std::vsnprintf(buffer, sizeof buffer, Fmt, args);
-  va_end(args);
-  return QByteArray(buffer, std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1));
-}
 
 int HexDigit(char Ch) {
   if (Ch >= '0' && Ch <= '9') return Ch - '0';
@@ -156,7 +148,7 @@ bool THardware::Connect() {
   digits_ = 0;
   identified_ = false;
   if (!WaitWithEvents(0)) return false;
-  SendCommand(Format("G0%2.2d", tolerance_));
+  SendCommand(FormatCommand("G0%2.2d", tolerance_));
   if (!WaitWithEvents(kConnectWaitMs)) return false;
   switching_ = false;
   // The far end may have gone during the wait; the link has reported it.
@@ -212,7 +204,7 @@ void THardware::SetTimecodeTolerance(int Tolerance) {
   Tolerance = std::clamp(Tolerance, 0, kMaxTolerance);
   if (Tolerance == tolerance_) return;
   tolerance_ = Tolerance;
-  if (GetConnected()) SendCommand(Format("[0%2.2d", tolerance_));
+  if (GetConnected()) SendCommand(FormatCommand("[0%2.2d", tolerance_));
 }
 
 // --- Wanted state -------------------------------------------------------------
@@ -292,7 +284,7 @@ void THardware::ForgetSentState() {
 
 void THardware::SendState() {
   if (!GetConnected()) return;
-  SendCommand(Format("S%4.4X", snapMask_));
+  SendCommand(FormatCommand("S%4.4X", snapMask_));
 
   int moved = 0;
   for (int i = 0; i < kProjectorCount; ++i) moved += pos_[i] != sentPos_[i];
@@ -304,10 +296,10 @@ void THardware::SendState() {
       const int sent = pos_[i] % kTrayPositions;
       sentPos_[i] = pos_[i];
       if (moved < 5) {
-        SendCommand(Format("P%1.1X%2.2X", i, sent));
+        SendCommand(FormatCommand("P%1.1X%2.2X", i, sent));
       } else {
         if (!bulk.isEmpty()) bulk.append('\r');
-        bulk += Format("O%1.1X%2.2X", i, sent);
+        bulk += FormatCommand("O%1.1X%2.2X", i, sent);
       }
     }
     SendCommand(bulk);
@@ -324,9 +316,9 @@ void THardware::SendState() {
     changed[level] |= bit;
   }
   for (int level = 1; level <= 10; ++level) {
-    if (changed[level] != 0) SendCommand(Format("J%4.4X1%1.1X", changed[level], level));
+    if (changed[level] != 0) SendCommand(FormatCommand("J%4.4X1%1.1X", changed[level], level));
   }
-  if (changed[0] != 0) SendCommand(Format("R%4.4X", lit));
+  if (changed[0] != 0) SendCommand(FormatCommand("R%4.4X", lit));
   SendCommand("LFFFF");
 }
 

@@ -2,6 +2,7 @@
 // streaming to the controller, and the command words of the audio output.
 
 #include "playback/kdx3list.h"
+#include "playback/commandtext.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -16,15 +17,6 @@ namespace {
 
 constexpr int kSlotTooSmallText = 353;
 constexpr int kRefreshWords = 12;
-
-__attribute__((format(printf, 1, 2))) QByteArray Format(const char* Fmt, ...) {
-  char buffer[64];
-  va_list args;
-  va_start(args, Fmt);
-  const int n = std::vsnprintf(buffer, sizeof buffer, Fmt, args);
-  va_end(args);
-  return QByteArray(buffer, std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1));
-}
 
 }  // namespace
 
@@ -89,14 +81,14 @@ void TKdx3List::SendInitialState(TControllerPort& Port) const {
   QByteArray positions;
   for (int p = 0; p < kTrayCount; ++p) {
     if (p > 0) positions += '\r';
-    positions += Format("O%1.1X%2.2X", p, positions_[static_cast<size_t>(p)]);
+    positions += FormatCommand("O%1.1X%2.2X", p, positions_[static_cast<size_t>(p)]);
   }
   Port.SendCommand(positions);
-  Port.SendCommand(Format("S%4.4X", snap_));
-  Port.SendCommand(Format("M%4.4X", relay_));
-  Port.SendCommand(Format("R%4.4X", lit_));
+  Port.SendCommand(FormatCommand("S%4.4X", snap_));
+  Port.SendCommand(FormatCommand("M%4.4X", relay_));
+  Port.SendCommand(FormatCommand("R%4.4X", lit_));
   Port.SendCommand("HFFFF7");
-  Port.SendCommand(Format("R%4.4X", lit_));
+  Port.SendCommand(FormatCommand("R%4.4X", lit_));
 }
 
 void TKdx3List::Apply(const TKdx3Entry& E) {
@@ -135,23 +127,23 @@ QByteArray TKdx3List::CommandFor(int i) {
   Apply(e);
   switch (e.Type) {
     case kKdxLamp:
-      return Format("H%4.4X%c", e.Mask, SpeedChar(e.Value));
+      return FormatCommand("H%4.4X%c", e.Mask, SpeedChar(e.Value));
     case kKdxLevel:
-      return Format("J%4.4X%c%1.1X", e.Mask, SpeedChar(e.Value), e.Param);
+      return FormatCommand("J%4.4X%c%1.1X", e.Mask, SpeedChar(e.Value), e.Param);
     case kKdxPulseStart:
       // The controller takes the lit time first, then the dark time; the entry
       // keeps the dark time in Value as the version 2/3 files do.
-      return Format("K%4.4X%1.1X%1.1X", e.Mask, e.Param, e.Value);
+      return FormatCommand("K%4.4X%1.1X%1.1X", e.Mask, e.Param, e.Value);
     case kKdxPulseEnd:
-      return Format("L%4.4X", e.Mask);
+      return FormatCommand("L%4.4X", e.Mask);
     case kKdxSnap:
-      return Format("S%4.4X", snap_);
+      return FormatCommand("S%4.4X", snap_);
     case kKdxPosition:
-      return Format("P%1.1X%2.2X", ProjectorOfMask(e.Mask), e.Value);
+      return FormatCommand("P%1.1X%2.2X", ProjectorOfMask(e.Mask), e.Value);
     case kKdxRelay:
-      return Format("M%4.4X", relay_);
+      return FormatCommand("M%4.4X", relay_);
     case kKdxCD:
-      return Format("Y%1.1x%2.2x%2.2x", e.Mask, e.Value, e.Param);
+      return FormatCommand("Y%1.1x%2.2x%2.2x", e.Mask, e.Value, e.Param);
     default:
       return {};
   }
@@ -168,7 +160,7 @@ bool TKdx3List::TakePreset(int i) {
 
 QByteArray TKdx3List::PresetFor(int i) {
   if (!TakePreset(i)) return {};
-  return Format("N%2.2X", lastPreset_);
+  return FormatCommand("N%2.2X", lastPreset_);
 }
 
 void TKdx3List::Feed(TControllerPort& Port, int32_t Now) {

@@ -5,6 +5,7 @@
 // is tested on its own with a clock the test moves.
 
 #include "playback/hardware.h"
+#include "playback/test_environment.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -153,18 +154,8 @@ class TRecorder {
 
 class HardwareTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test_playback";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    configDir_ = new QTemporaryDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete configDir_;
-    configDir_ = nullptr;
-  }
+  static void SetUpTestSuite() { playbacktest::TSuiteEnvironment::SetUp(); }
+  static void TearDownTestSuite() { playbacktest::TSuiteEnvironment::TearDown(); }
 
   void SetUp() override {
     ASSERT_TRUE(pty_.IsOpen());
@@ -202,7 +193,6 @@ class HardwareTest : public ::testing::Test {
     return timer.elapsed();
   }
 
-  static QTemporaryDir* configDir_;
   TPty pty_;
   std::unique_ptr<THardware> hw_;
   QStringList errors_;
@@ -211,8 +201,6 @@ class HardwareTest : public ::testing::Test {
   int identifies_ = 0;
   int lost_ = 0;
 };
-
-QTemporaryDir* HardwareTest::configDir_ = nullptr;
 
 TEST(MsClockTest, StoredWhileStoppedCountingWhileRunning) {
   int64_t now = 5000;

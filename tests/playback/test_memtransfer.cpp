@@ -3,6 +3,7 @@
 // and whole transfers into the virtual controller over a pseudo-terminal.
 
 #include "playback/memtransfer.h"
+#include "playback/test_environment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -612,18 +613,8 @@ class TVirtualController {
 
 class MemoryTransferLineTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test_playback";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    configDir_ = new QTemporaryDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete configDir_;
-    configDir_ = nullptr;
-  }
+  static void SetUpTestSuite() { playbacktest::TSuiteEnvironment::SetUp(); }
+  static void TearDownTestSuite() { playbacktest::TSuiteEnvironment::TearDown(); }
 
   void Start(const QStringList& Args) {
     controller_ = std::make_unique<TVirtualController>(Args);
@@ -654,7 +645,6 @@ class MemoryTransferLineTest : public ::testing::Test {
     }
   }
 
-  static QTemporaryDir* configDir_;
   std::unique_ptr<TVirtualController> controller_;
   std::unique_ptr<TSerialAV> serial_;
   std::unique_ptr<TSerialMemoryPort> port_;
@@ -662,8 +652,6 @@ class MemoryTransferLineTest : public ::testing::Test {
   int lastProgress_ = 0;
   int progressTotal_ = 0;
 };
-
-QTemporaryDir* MemoryTransferLineTest::configDir_ = nullptr;
 
 TEST_F(MemoryTransferLineTest, WritesAShowIntoASolant) {
   Start({"--id", "864"});

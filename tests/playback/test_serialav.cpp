@@ -3,6 +3,7 @@
 // and framed receive, and the far end going away.
 
 #include "playback/serialav.h"
+#include "playback/test_environment.h"
 
 #include <sys/ioctl.h>
 
@@ -74,18 +75,8 @@ void SetDevice(int Port, const std::string& Name) {
 
 class SerialAVTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test_playback";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    configDir_ = new QTemporaryDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configDir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete configDir_;
-    configDir_ = nullptr;
-  }
+  static void SetUpTestSuite() { playbacktest::TSuiteEnvironment::SetUp(); }
+  static void TearDownTestSuite() { playbacktest::TSuiteEnvironment::TearDown(); }
 
   void SetUp() override {
     ASSERT_TRUE(pty_.IsOpen());
@@ -104,14 +95,11 @@ class SerialAVTest : public ::testing::Test {
     ASSERT_TRUE(link_.GetActive());
   }
 
-  static QTemporaryDir* configDir_;
   TPty pty_;
   TSerialAV link_;
   QStringList dialogs_;
   int errors_ = 0;
 };
-
-QTemporaryDir* SerialAVTest::configDir_ = nullptr;
 
 TEST_F(SerialAVTest, PropertiesOfAClosedLink) {
   EXPECT_EQ(link_.GetPort(), 1);

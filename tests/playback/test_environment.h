@@ -1,0 +1,31 @@
+#pragma once
+// What the playback test suites share: a QCoreApplication for the link's
+// queued events, and the settings (the serial devices) in a private folder.
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace kadrin::playbacktest {
+
+class TSuiteEnvironment {
+ public:
+  static void SetUp() {
+    static int argc = 1;
+    static char name[] = "test_playback";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    ConfigDir() = std::make_unique<QTemporaryDir>();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigDir()->path());
+  }
+  static void TearDown() { ConfigDir().reset(); }
+
+ private:
+  static std::unique_ptr<QTemporaryDir>& ConfigDir() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+  }
+};
+
+}  // namespace kadrin::playbacktest
