@@ -1,16 +1,33 @@
 // kadrin-cli: the show engine without a display. Prints projector states and
-// derived slide event times of a show, and numbered texts.
+// derived slide event times of a show, and numbered texts; plays a show
+// through the dissolve controller and writes it into the controller's memory.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
+#include <QSocketNotifier>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <new>
 
+#include "playback/controllerrun.h"
+#include "playback/hardware.h"
+#include "playback/hardwarememoryport.h"
 #include "playback/kdx3list.h"
 #include "playback/legacyexport.h"
+#include "playback/memtransfer.h"
 #include "projectfile/legacy.h"
 #include "projectfile/linecipher.h"
 #include "projectfile/projectfile.h"
@@ -34,6 +51,15 @@ const char* const kUsage =
     "  kadrin-cli import-kdx IN.kdx OUT     Kadrin-2/3-Datei in eine neue Show (.kd5/.kb5/.json)\n"
     "  kadrin-cli compile FILE              die Controller-Eventliste der Show als JSON\n"
     "  kadrin-cli export-kdx FILE OUT.kdx   die Show als Kadrin-2/3-Datei\n"
+    "  kadrin-cli play FILE --port GERÄT [--from MS] [--to MS]\n"
+    "                                       die Show über das Steuergerät an GERÄT spielen\n"
+    "                                       (interne Clock, Start auf 200 ms abgerundet, ohne "
+    "--to\n"
+    "                                       bis zum Ende der Show; Strg+C hält an); am Ende geht\n"
+    "                                       der Zustand an der Stoppstelle hinaus\n"
+    "  kadrin-cli transfer FILE --port GERÄT --slot N [--int-clock]\n"
+    "                                       die Show in Speicherplatz N des Steuergeräts "
+    "schreiben\n"
     "  kadrin-cli text N                    Text Nummer N der Textbibliothek\n";
 
 int Fail(const QString& message) {
@@ -253,6 +279,281 @@ int TextCommand(const QStringList& args) {
   return 0;
 }
 
+// --- The controller ------------------------------------------------------------
+
+// The link finds its device only in the settings ("ComDevice<n>"). So that a
+// command line never rewrites the user's own settings, play and transfer get a
+// private settings folder for the rest of the process, in which port 1 is
+// the device given.
+class TPortScope {
+ public:
+  explicit TPortScope(const QString& device) {
+    if (!dir_.isValid()) return;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+    QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
+    settings.setValue(QStringLiteral("5.0/Options/ComDevice1"), device);
+    settings.sync();
+    valid_ = settings.status() == QSettings::NoError;
+  }
+  bool Valid() const { return valid_; }
+
+ private:
+  QTemporaryDir dir_;
+  bool valid_ = false;
+};
+
+// The user's timecode tolerance ("TcTol"), read before the settings move.
+int ToleranceSetting() {
+  const QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
+  bool ok = false;
+  const int v = settings.value(QStringLiteral("5.0/Options/AVHardware/TcTol"), 1).toInt(&ok);
+  return ok ? std::clamp(v, 0, THardware::kMaxTolerance) : 1;
+}
+
+// SIGINT and SIGTERM reach the event loop through a pipe; the handler itself
+// only writes one byte.
+class TStopSignals {
+ public:
+  explicit TStopSignals(std::function<void()> onStop) : onStop_(std::move(onStop)) {
+    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+      char buffer[16];
+      while (read(fds_[0], buffer, sizeof buffer) > 0) {
+      }
+      if (onStop_) onStop_();
+    });
+    writeFd_ = fds_[1];
+    struct sigaction sa {};
+    sa.sa_handler = [](int) {
+      const int saved = errno;
+      const char c = 1;
+      [[maybe_unused]] const ssize_t n = write(writeFd_, &c, 1);
+      errno = saved;
+    };
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+  }
+  ~TStopSignals() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    notifier_.reset();
+    for (int fd : fds_)
+      if (fd >= 0) close(fd);
+    writeFd_ = -1;
+  }
+  TStopSignals(const TStopSignals&) = delete;
+  TStopSignals& operator=(const TStopSignals&) = delete;
+
+ private:
+  static inline volatile sig_atomic_t writeFd_ = -1;
+  std::function<void()> onStop_;
+  int fds_[2] = {-1, -1};
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Options shared by play and transfer.
+struct TControllerArgs {
+  QString File;
+  QString Device;
+  int32_t From = 0;
+  int32_t To = -1;
+  int32_t Slot = 0;
+  bool IntClock = false;
+};
+
+// Reads FILE and the options allowed for a command; false with the message
+// of the first fault.
+bool ParseControllerArgs(const QStringList& args, const QStringList& allowed, TControllerArgs& out,
+                         QString& error) {
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (!a.startsWith(QLatin1String("--"))) {
+      if (!out.File.isEmpty()) {
+        error = QStringLiteral("unerwartetes Argument „%1“").arg(a);
+        return false;
+      }
+      out.File = a;
+      continue;
+    }
+    if (!allowed.contains(a)) {
+      error = QStringLiteral("unerwartetes Argument „%1“").arg(a);
+      return false;
+    }
+    if (a == QLatin1String("--int-clock")) {
+      out.IntClock = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      error = QStringLiteral("%1 braucht einen Wert").arg(a);
+      return false;
+    }
+    const QString& value = args[++i];
+    bool ok = true;
+    if (a == QLatin1String("--port")) {
+      out.Device = value;
+      ok = !value.isEmpty();
+    } else if (a == QLatin1String("--from")) {
+      ok = ParseInt(value, out.From) && out.From >= 0;
+    } else if (a == QLatin1String("--to")) {
+      ok = ParseInt(value, out.To) && out.To >= 0;
+    } else if (a == QLatin1String("--slot")) {
+      ok = ParseInt(value, out.Slot) && out.Slot >= 1;
+    }
+    if (!ok) {
+      error = QStringLiteral("ungültiger Wert „%1“ für %2").arg(value, a);
+      return false;
+    }
+  }
+  return true;
+}
+
+void Note(const QString& text) {
+  std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(text));
+}
+
+int PlayCommand(const QStringList& args) {
+  TControllerArgs a;
+  QString error;
+  if (!ParseControllerArgs(args, {"--port", "--from", "--to"}, a, error)) return Fail(error);
+  if (a.File.isEmpty() || a.Device.isEmpty())
+    return Fail(QStringLiteral("Aufruf: play DATEI --port GERÄT [--from MS] [--to MS]"));
+  TShow show;
+  if (!ReadShow(a.File, show, error)) return Fail(error);
+  const int tolerance = ToleranceSetting();
+  const TPortScope scope(a.Device);
+  if (!scope.Valid()) return Fail(QStringLiteral("kein Ordner für die Einstellungen"));
+
+  THardware hardware;
+  hardware.SetTimecodeTolerance(tolerance);
+  TControllerRun run(hardware, show);
+  const TStopSignals stopSignals([&run] { run.Stop(); });
+  int exitCode = kUsageError;
+  run.OnMessage = [](const QString& text) { Note(text); };
+  run.OnStarted = [](int32_t from, int32_t to) {
+    Note(QStringLiteral("Start bei %1 ms, Ende bei %2 ms").arg(from).arg(to));
+  };
+  run.OnFinished = [&exitCode](const TControllerRunResult& r) {
+    if (r.Ok) {
+      Print(QJsonDocument(QJsonObject{{"from", r.From},
+                                      {"to", r.To},
+                                      {"stop", r.StopPosition},
+                                      {"identified", r.Identified},
+                                      {"model", r.Model},
+                                      {"controller", r.HardwareText}})
+                .toJson(QJsonDocument::Compact) +
+            '\n');
+      exitCode = 0;
+    } else {
+      exitCode = Fail(r.Error);
+    }
+    // Not from inside the run: leave its code first.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(); });
+  };
+  QTimer::singleShot(0, QCoreApplication::instance(), [&] { run.Start(a.From, a.To); });
+  QCoreApplication::exec();
+  return exitCode;
+}
+
+// The directory as the memory dialog shows it, one row per slot.
+void PrintDirectory(const TMemoryDirectory& dir) {
+  const QStringList titles = TMemoryDirectory::ColumnTitles();
+  std::vector<QStringList> rows{titles};
+  for (const TMemorySlotRow& slot : dir.Slots) rows.push_back(slot.Cells());
+  std::vector<qsizetype> widths(static_cast<size_t>(titles.size()), 0);
+  for (const QStringList& row : rows)
+    for (qsizetype c = 0; c < row.size() && c < titles.size(); ++c)
+      widths[static_cast<size_t>(c)] =
+          std::max(widths[static_cast<size_t>(c)], row[c].trimmed().size());
+  for (const QStringList& row : rows) {
+    QString line;
+    for (qsizetype c = 0; c < row.size() && c < titles.size(); ++c)
+      line += row[c].trimmed().leftJustified(widths[static_cast<size_t>(c)] + 2);
+    std::fprintf(stderr, "%s\n", qPrintable(line.trimmed()));
+  }
+}
+
+int TransferCommand(const QStringList& args) {
+  TControllerArgs a;
+  QString error;
+  if (!ParseControllerArgs(args, {"--port", "--slot", "--int-clock"}, a, error)) return Fail(error);
+  if (a.File.isEmpty() || a.Device.isEmpty() || a.Slot < 1)
+    return Fail(QStringLiteral("Aufruf: transfer DATEI --port GERÄT --slot N [--int-clock]"));
+  TShow show;
+  if (!ReadShow(a.File, show, error)) return Fail(error);
+  TKdx3List list;
+  try {
+    list.Build(show);
+  } catch (const std::bad_alloc&) {
+    return Fail(QStringLiteral("Die Eventliste passt nicht in den Speicher"));
+  }
+  TMemoryShowInfo info;
+  info.ProjectFile = a.File;
+  info.IntClock = a.IntClock;
+  info.Tolerance = ToleranceSetting();
+  const TPortScope scope(a.Device);
+  if (!scope.Valid()) return Fail(QStringLiteral("kein Ordner für die Einstellungen"));
+
+  THardware hardware;
+  hardware.SetTimecodeTolerance(info.Tolerance);
+  bool portFailed = false;
+  hardware.OnErrorDialog = [&portFailed](THardware*, const QString&) { portFailed = true; };
+  THardwareMemoryPort port(hardware);
+  TMemoryTransfer transfer(port);
+  int lastTenth = -1;
+  transfer.OnProgress = [&lastTenth](int done, int total) {
+    const int tenth = total > 0 ? done * 10 / total : 10;
+    if (tenth == lastTenth) return;
+    lastTenth = tenth;
+    Note(QStringLiteral("%1 von %2 Datensätzen übertragen").arg(done).arg(total));
+  };
+
+  const TMemoryDirectory& dir = transfer.Open();
+  if (!dir.Valid) {
+    TSerialAV& serial = hardware.Serial();
+    if (portFailed && serial.GetErrorCode() != 0) {
+      return Fail(QStringLiteral("%1: %2 (%3)")
+                      .arg(serial.DeviceName(), GetText(THardware::kTextPortError),
+                           qt_error_string(serial.GetErrorCode())));
+    }
+    return Fail(transfer.Model() == 0
+                    ? dir.Error + QStringLiteral(" (keine Kennung vom Steuergerät)")
+                    : dir.Error);
+  }
+  Note(QStringLiteral("Steuergerät: %1").arg(hardware.GetHardwareText()));
+  PrintDirectory(dir);
+  if (a.Slot > dir.SlotCount) {
+    transfer.Close();
+    return Fail(
+        QStringLiteral("Speicherplatz %1 gibt es nicht (1 bis %2)").arg(a.Slot).arg(dir.SlotCount));
+  }
+  const TMemoryWriteResult r = transfer.Write(a.Slot - 1, list, info);
+  transfer.Close();
+  switch (r.Status) {
+    case TMemoryWriteResult::kWritten:
+      break;
+    case TMemoryWriteResult::kTooSmall:
+      return Fail(r.Error);
+    case TMemoryWriteResult::kAborted:
+      // Erase (models 7 and 8), program, data, header and end records.
+      return Fail(QStringLiteral("Übertragung abgebrochen: Satz %1 von %2 wurde nicht quittiert")
+                      .arg(r.FailedRecord)
+                      .arg(r.DataRecords + (memory::IsBigModel(transfer.Model()) ? 4 : 3)));
+    case TMemoryWriteResult::kNoSlot:
+      return Fail(QStringLiteral("Speicherplatz %1 gibt es nicht").arg(a.Slot));
+  }
+  Print(QJsonDocument(QJsonObject{{"slot", a.Slot},
+                                  {"model", transfer.Model()},
+                                  {"entries", list.Count()},
+                                  {"records", r.DataRecords},
+                                  {"acknowledged", r.Acknowledged}})
+            .toJson(QJsonDocument::Compact) +
+        '\n');
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -274,5 +575,7 @@ int main(int argc, char* argv[]) {
   if (command == QLatin1String("import-kdx")) return ImportKdxCommand(args);
   if (command == QLatin1String("compile")) return CompileCommand(args);
   if (command == QLatin1String("export-kdx")) return ExportKdxCommand(args);
+  if (command == QLatin1String("play")) return PlayCommand(args);
+  if (command == QLatin1String("transfer")) return TransferCommand(args);
   return Fail(QStringLiteral("unbekannter Befehl „%1“ (siehe --help)").arg(command));
 }

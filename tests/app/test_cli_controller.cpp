@@ -1,0 +1,474 @@
+// kadrin-cli play and transfer as a user runs them: against the virtual
+// controller, against a pseudo-terminal nobody answers on, and against a port
+// that is not there. Every child process is bounded in time.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <ostream>
+
+// Readable lists in failure messages.
+void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// One byte on a 9600-baud 8N1 line: start, eight data and one stop bit.
+constexpr double kByteMs = 10.0 * 1000.0 / 9600.0;
+constexpr int kPlayFrom = 2000;
+constexpr int kPlayTo = 8600;
+
+// Three projectors: A and B dissolve into each other (the dissolves at 3000
+// and 4000 need an "N" first), C is snapped from 2650 to 6800 and lit to
+// level 700, relay A is on from 3000 to 7300. Positions change on C (2650,
+// with the snap), A (6500) and B (11250).
+const char kShow[] = R"({
+  "format": "kadrin-show", "version": 1,
+  "projectors": [
+    { "cyclusTime": 1500, "stepDelay": 700, "trayMode": 1 },
+    { "cyclusTime": 1500, "stepDelay": 700, "trayMode": 1 },
+    { "cyclusTime": 1500, "stepDelay": 700, "trayMode": 1 }
+  ],
+  "slides": [
+    { "tray": 0, "position": 0, "id": 4096 }, { "tray": 0, "position": 1, "id": 4097 },
+    { "tray": 1, "position": 0, "id": 4098 }, { "tray": 1, "position": 1, "id": 4099 },
+    { "tray": 2, "position": 2, "id": 4100 }
+  ],
+  "tracks": [
+    { "events": [
+      { "tray": 0, "position": 0, "start": 1000, "fadeInEnd": 2000,
+        "fadeOutStart": 4000, "fadeOutEnd": 5500 },
+      { "tray": 1, "position": 0, "start": 4000, "fadeInEnd": 5500,
+        "fadeOutStart": 8000, "fadeOutEnd": 9000, "connect": true },
+      { "tray": 0, "position": 1, "start": 8000, "fadeInEnd": 9000,
+        "fadeOutStart": 11000, "fadeOutEnd": 13000, "connect": true },
+      { "tray": 1, "position": 1, "start": 13500, "fadeInEnd": 14000,
+        "fadeOutStart": 15000, "fadeOutEnd": 15500 }
+    ] },
+    { "events": [
+      { "tray": 2, "position": 2, "start": 6800, "fadeInEnd": 6800,
+        "fadeOutStart": 10000, "fadeOutEnd": 10700, "level": 700, "snapIn": true }
+    ] }
+  ],
+  "auxTracks": [ { "events": [
+    { "time": 3000, "on": true, "relays": "A" },
+    { "time": 7300, "on": false, "relays": "A" }
+  ] } ]
+})";
+
+struct TRun {
+  int ExitCode = -1;  // -1: crashed or killed after the time limit
+  QByteArray Out;
+  QByteArray Err;
+};
+
+// Runs and owns the scratch folder: the show and private settings, so the
+// user's own settings (the timecode tolerance) never reach the tests.
+class ControllerCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    show_ = dir_.filePath("show.json");
+    QFile f(show_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kShow);
+  }
+
+  void StartCli(QProcess& p, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"), args);
+  }
+
+  TRun RunCli(const QStringList& args, int limitMs = 20000) {
+    QProcess p;
+    StartCli(p, args);
+    TRun r;
+    if (!p.waitForFinished(limitMs)) {
+      p.kill();
+      p.waitForFinished(2000);
+      ADD_FAILURE() << "kadrin-cli " << args.join(' ').toStdString() << " ran over " << limitMs
+                    << " ms";
+      return r;
+    }
+    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = p.readAllStandardOutput();
+    r.Err = p.readAllStandardError();
+    return r;
+  }
+
+  QJsonObject Json(const QStringList& args) {
+    const TRun r = RunCli(args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    return QJsonDocument::fromJson(r.Out).object();
+  }
+
+  QTemporaryDir dir_;
+  QString show_;
+};
+
+// The virtual controller with its command log; ends when its input closes.
+class TVirtualController {
+ public:
+  TVirtualController(const QString& logPath, const QStringList& args) : logPath_(logPath) {
+    process_.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-vcontroller"),
+                   QStringList{"--log", logPath_, "--stdin-control"} + args);
+    QElapsedTimer timer;
+    timer.start();
+    while (!process_.canReadLine() && timer.elapsed() < 10000) process_.waitForReadyRead(100);
+    const QByteArray first = process_.readLine().trimmed();
+    if (first.startsWith("PTY ")) path_ = QString::fromLocal8Bit(first.mid(4));
+  }
+  ~TVirtualController() { Finish(); }
+
+  const QString& Path() const { return path_; }
+
+  // Ends the controller, which logs what is still on its line, and returns
+  // the whole log.
+  QList<QJsonObject> Finish() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.closeWriteChannel();
+      if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(2000);
+      }
+    }
+    QList<QJsonObject> entries;
+    QFile file(logPath_);
+    if (!file.open(QIODevice::ReadOnly)) return entries;
+    for (const QByteArray& line : file.readAll().split('\n'))
+      if (!line.isEmpty()) entries.append(QJsonDocument::fromJson(line).object());
+    return entries;
+  }
+
+ private:
+  QString logPath_;
+  QProcess process_;
+  QString path_;
+};
+
+void ExpectCleanLog(const QList<QJsonObject>& log) {
+  for (const QJsonObject& e : log) {
+    EXPECT_FALSE(e.contains("error")) << QJsonDocument(e).toJson(QJsonDocument::Compact).data();
+    EXPECT_FALSE(e.contains("warning")) << QJsonDocument(e).toJson(QJsonDocument::Compact).data();
+  }
+}
+
+QStringList Commands(const QList<QJsonObject>& log) {
+  QStringList out;
+  for (const QJsonObject& e : log) out << e["cmd"].toString();
+  return out;
+}
+
+// The index of the first "S" that a full positions line follows, from From on:
+// the state the controller unit sends after forgetting what it sent.
+qsizetype FullStateAt(const QStringList& cmds, qsizetype from) {
+  for (qsizetype i = from; i + 16 < cmds.size(); ++i) {
+    if (!cmds[i].startsWith('S')) continue;
+    bool positions = true;
+    for (int p = 0; p < 16; ++p)
+      positions =
+          positions && cmds[i + 1 + p].startsWith(QStringLiteral("O%1").arg(p, 1, 16).toUpper());
+    if (positions) return i;
+  }
+  return -1;
+}
+
+// What the controller must receive to show the state of `kadrin-cli state`
+// from scratch, and then the end of the connection.
+QStringList FullStateThenQuit(const QJsonObject& state) {
+  const QJsonArray projectors = state["projectors"].toArray();
+  int snap = 0, lit = 0;
+  QStringList positions;
+  std::array<int, 11> levels{};
+  for (int p = 0; p < 16; ++p) {
+    const QJsonObject s = projectors[p].toObject();
+    if (s["snap"].toBool()) snap |= 1 << p;
+    positions << QString::asprintf("O%1X%2.2X", p, s["position"].toInt() % 81);
+    const int level = (s["brightness"].toInt() + 99) / 100;
+    levels[static_cast<size_t>(level)] |= 1 << p;
+    if (level > 0) lit |= 1 << p;
+  }
+  QStringList out{QString::asprintf("S%4.4X", snap)};
+  out += positions;
+  for (int level = 1; level <= 10; ++level)
+    if (levels[static_cast<size_t>(level)] != 0)
+      out << QString::asprintf("J%4.4X1%1.1X", levels[static_cast<size_t>(level)], level);
+  if (levels[0] != 0) out << QString::asprintf("R%4.4X", lit);
+  out << "LFFFF"
+      << "Q";
+  return out;
+}
+
+TEST_F(ControllerCliTest, PlayPutsEveryCommandOnTheLineAtItsTime) {
+  TVirtualController controller(dir_.filePath("play.jsonl"), {"--baud", "9600"});
+  ASSERT_FALSE(controller.Path().isEmpty()) << "kadrin-vcontroller did not start";
+  const QJsonArray entries = Json({"compile", show_})["entries"].toArray();
+  const QJsonObject stopState = Json({"state", show_, "--at", QString::number(kPlayTo)});
+
+  QElapsedTimer took;
+  took.start();
+  const TRun run = RunCli({"play", show_, "--port", controller.Path(), "--from",
+                           QString::number(kPlayFrom), "--to", QString::number(kPlayTo)});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  EXPECT_LT(took.elapsed(), 12000);
+  const QJsonObject result = QJsonDocument::fromJson(run.Out).object();
+  EXPECT_EQ(result["stop"].toInt(), kPlayTo);
+  EXPECT_EQ(result["model"].toInt(), 8);
+
+  const QList<QJsonObject> log = controller.Finish();
+  ExpectCleanLog(log);
+  const QStringList cmds = Commands(log);
+  ASSERT_FALSE(cmds.isEmpty());
+  EXPECT_EQ(cmds.first(), "G001");
+
+  // The initial state: sixteen positions, S, M, R, HFFFF7, R.
+  const qsizetype lamps = cmds.indexOf("HFFFF7");
+  ASSERT_GE(lamps, 19);
+  const qsizetype initial = lamps - 19;
+  for (int p = 0; p < 16; ++p)
+    ASSERT_TRUE(cmds[initial + p].startsWith(QStringLiteral("O%1").arg(p, 1, 16).toUpper()));
+  EXPECT_TRUE(cmds[lamps - 3].startsWith('S'));
+  EXPECT_TRUE(cmds[lamps - 2].startsWith('M'));
+  EXPECT_TRUE(cmds[lamps - 1].startsWith('R'));
+
+  // The clock starts when the initial state is queued, on an idle line: its
+  // first command's CR arrives one command length later. The line clock of
+  // the controller is the reference for every arrival.
+  const QJsonObject first = log[initial];
+  const double clockStart = first["t"].toDouble() - first["bytes"].toInt() * kByteMs;
+  const QJsonObject before = log[initial - 1];
+  const double lineFree = before["t"].toDouble() + first["zeros"].toInt() * kByteMs;
+  ASSERT_GE(clockStart, lineFree - 2.0) << "the initial state did not start on an idle line";
+
+  // What the list sends for the entries before the stop, in order.
+  QStringList expected;
+  QList<int> due;  // entry time of each command, -1 for a preset
+  for (const QJsonValue& v : entries) {
+    const QJsonObject e = v.toObject();
+    const int time = e["time"].toInt();
+    if (time < kPlayFrom || time >= kPlayTo) continue;
+    if (!e["preset"].toString().isEmpty()) {
+      expected << e["preset"].toString();
+      due << -1;
+    }
+    if (!e["command"].toString().isEmpty()) {
+      expected << e["command"].toString();
+      due << time;
+    }
+  }
+  ASSERT_GE(expected.size(), 10) << "the show no longer exercises the window";
+  const qsizetype fed = lamps + 2;
+  const qsizetype final = FullStateAt(cmds, fed);
+  ASSERT_GE(final, fed) << "no full state after the feed";
+  ASSERT_EQ(cmds.mid(fed, final - fed), expected);
+
+  double lowest = 1e9, highest = -1e9, sum = 0;
+  int counted = 0;
+  for (qsizetype i = 0; i < expected.size(); ++i) {
+    if (due[i] < 0) continue;
+    const double offset = log[fed + i]["t"].toDouble() - clockStart - (due[i] - kPlayFrom);
+    EXPECT_NEAR(offset, 0.0, 100.0) << expected[i].toStdString() << " due at " << due[i];
+    lowest = std::min(lowest, offset);
+    highest = std::max(highest, offset);
+    sum += offset;
+    ++counted;
+  }
+  std::printf("arrival - entry time over %d commands: min %.1f ms, max %.1f ms, mean %.1f ms\n",
+              counted, lowest, highest, sum / counted);
+
+  // At the stop only the state there follows, without commands queued for
+  // later times in front of it.
+  EXPECT_EQ(cmds.mid(final), FullStateThenQuit(stopState));
+  const double stopAt = log[final]["t"].toDouble() - clockStart - (kPlayTo - kPlayFrom);
+  EXPECT_GE(stopAt, 0.0);
+  EXPECT_LT(stopAt, 300.0);
+}
+
+// A pseudo-terminal held open by the test: it takes everything the program
+// writes and never answers.
+class TSilentPort {
+ public:
+  TSilentPort() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    if (const char* name = ptsname(master_)) path_ = QString::fromLocal8Bit(name);
+  }
+  ~TSilentPort() {
+    if (master_ >= 0) close(master_);
+  }
+  const QString& Path() const { return path_; }
+  // Takes what has arrived; a pty whose other end closed reads as EIO.
+  void Drain() {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(master_, buffer, sizeof buffer)) > 0) received_.append(buffer, n);
+  }
+  // The commands received: lines cut at CR, zero fill left out.
+  QStringList Commands() const {
+    QStringList out;
+    for (const QByteArray& line : QByteArray(received_).replace('\0', "").split('\r'))
+      if (!line.isEmpty()) out << QString::fromLatin1(line);
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  QString path_;
+  QByteArray received_;
+};
+
+TEST_F(ControllerCliTest, PlayWithoutAnswerRunsAndStopsOnSignalWithTheStateThere) {
+  TSilentPort port;
+  ASSERT_FALSE(port.Path().isEmpty());
+  QProcess p;
+  StartCli(p, {"play", show_, "--port", port.Path(), "--from", QString::number(kPlayFrom)});
+  QByteArray err;
+  QElapsedTimer took, playing;
+  took.start();
+  bool signalled = false;
+  // Reading all the time keeps the pty from filling up.
+  while (!p.waitForFinished(20) && took.elapsed() < 15000) {
+    port.Drain();
+    err += p.readAllStandardError();
+    if (!playing.isValid() && err.contains("Start bei")) playing.start();
+    if (!signalled && playing.isValid() && playing.elapsed() >= 1000) {
+      ASSERT_EQ(kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
+      signalled = true;
+    }
+  }
+  port.Drain();
+  if (p.state() != QProcess::NotRunning) {
+    p.kill();
+    p.waitForFinished(2000);
+    FAIL() << "kadrin-cli play did not end; stderr: " << err.toStdString();
+  }
+  err += p.readAllStandardError();
+  ASSERT_TRUE(signalled) << err.toStdString();
+  ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+  ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
+
+  // No identification: the connection still opens after its wait and plays.
+  const QJsonObject result = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  EXPECT_FALSE(result["identified"].toBool());
+  const int stop = result["stop"].toInt();
+  EXPECT_GE(stop, kPlayFrom + 900);
+  EXPECT_LT(stop, kPlayFrom + 2500);
+
+  const QStringList cmds = port.Commands();
+  ASSERT_FALSE(cmds.isEmpty());
+  EXPECT_EQ(cmds.first(), "G001");
+  const qsizetype lamps = cmds.indexOf("HFFFF7");
+  ASSERT_GT(lamps, 0);
+  // The first entries of the window went out; then the state at the stop.
+  EXPECT_TRUE(cmds.contains("P202"));
+  const qsizetype final = FullStateAt(cmds, lamps);
+  ASSERT_GT(final, lamps);
+  EXPECT_EQ(cmds.mid(final),
+            FullStateThenQuit(Json({"state", show_, "--at", QString::number(stop)})));
+}
+
+TEST_F(ControllerCliTest, TransferWithoutAnswerFailsClearly) {
+  TSilentPort port;
+  ASSERT_FALSE(port.Path().isEmpty());
+  const TRun run = RunCli({"transfer", show_, "--port", port.Path(), "--slot", "1"});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_TRUE(run.Out.isEmpty());
+  EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains("keine Kennung")) << run.Err.toStdString();
+  port.Drain();
+  const QStringList cmds = port.Commands();
+  // Without an identification the directory is asked for as of the small models.
+  EXPECT_TRUE(cmds.contains("XFFFE")) << cmds.join(' ').toStdString();
+  EXPECT_EQ(cmds.last(), "Q");
+}
+
+TEST_F(ControllerCliTest, TransferWritesTheCompiledListIntoTheSlot) {
+  const QJsonArray entries = Json({"compile", show_})["entries"].toArray();
+  struct Case {
+    const char* id;
+    int model;
+  };
+  for (const Case& c : {Case{"864", 8}, Case{"36E", 3}}) {
+    SCOPED_TRACE(c.id);
+    TVirtualController controller(dir_.filePath(QStringLiteral("memory%1.jsonl").arg(c.model)),
+                                  {"--id", c.id});
+    ASSERT_FALSE(controller.Path().isEmpty());
+    const TRun run = RunCli({"transfer", show_, "--port", controller.Path(), "--slot", "2"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(run.Out).object();
+    EXPECT_EQ(result["model"].toInt(), c.model);
+    EXPECT_EQ(result["entries"].toInt(), entries.size());
+    // The directory went to standard error, a row per slot.
+    EXPECT_TRUE(run.Err.contains("(LEER)")) << run.Err.toStdString();
+
+    const QList<QJsonObject> log = controller.Finish();
+    ExpectCleanLog(log);
+    // The controller reads the slot back as a player would.
+    const auto end = std::find_if(log.begin(), log.end(),
+                                  [](const QJsonObject& e) { return e["memory"] == "end"; });
+    ASSERT_NE(end, log.end());
+    EXPECT_EQ((*end)["slot"].toInt(), 2);
+    EXPECT_EQ((*end)["name"].toString(), "SHOW");
+    const QJsonArray events = (*end)["events"].toArray();
+    ASSERT_EQ(events.size(), entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+      const QJsonObject e = entries[i].toObject();
+      const QJsonArray stored = events[i].toArray();
+      EXPECT_EQ(stored[0].toInt(), e["time"].toInt() / 50) << i;
+      EXPECT_EQ(stored[1].toInt(), e["type"].toInt()) << i;
+      EXPECT_EQ(stored[2].toInt(), e["mask"].toInt()) << i;
+      EXPECT_EQ(stored[3].toInt(), e["value"].toInt() & 0xFF) << i;
+      EXPECT_EQ(stored[4].toInt(), e["param"].toInt()) << i;
+      EXPECT_EQ(stored[5].toInt(), e["stop"].toBool() ? 1 : 0) << i;
+    }
+  }
+}
+
+TEST_F(ControllerCliTest, TransferReportsTheRecordThatWasNotAcknowledged) {
+  TVirtualController controller(dir_.filePath("fail.jsonl"), {"--fail-after", "3"});
+  ASSERT_FALSE(controller.Path().isEmpty());
+  const TRun run = RunCli({"transfer", show_, "--port", controller.Path(), "--slot", "1"});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_TRUE(run.Out.isEmpty());
+  // Model 8: erase, program and the first data record are acknowledged.
+  const QList<QByteArray> lines = run.Err.trimmed().split('\n');
+  EXPECT_TRUE(lines.last().startsWith("kadrin-cli: Übertragung abgebrochen: Satz 4 "))
+      << run.Err.toStdString();
+}
+
+TEST_F(ControllerCliTest, MissingPortFailsWithTheSystemsReason) {
+  const QByteArray reason = std::strerror(ENOENT);
+  const QString port = dir_.filePath("no-such-tty");
+  for (const QStringList& args : {QStringList{"play", show_, "--port", port},
+                                  QStringList{"transfer", show_, "--port", port, "--slot", "1"}}) {
+    const TRun run = RunCli(args);
+    EXPECT_EQ(run.ExitCode, 2) << args.first().toStdString();
+    EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(port.toLocal8Bit())) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(reason)) << run.Err.toStdString();
+  }
+}
+
+}  // namespace
