@@ -6,6 +6,15 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-180}
 targets=(fuzz_showjson fuzz_wave fuzz_projectfile fuzz_legacy)
 
+# The fuzzers need clang and its runtime (libFuzzer); the normal build does not.
+for p in clang libclang-rt-14-dev; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$p" >/dev/null
+  fi
+done
+
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"
 
