@@ -26,6 +26,8 @@
 #include <memory>
 #include <ostream>
 
+#include "tools/vcontroller_process.h"
+
 // Readable lists in failure messages.
 void PrintTo(const QString& s, std::ostream* os) {
   *os << '"' << s.toStdString() << '"';
@@ -129,43 +131,10 @@ class ControllerCliTest : public ::testing::Test {
 };
 
 // The virtual controller with its command log; ends when its input closes.
-class TVirtualController {
+class TVirtualController : public kadrin::vctest::TVirtualControllerProcess {
  public:
-  TVirtualController(const QString& logPath, const QStringList& args) : logPath_(logPath) {
-    process_.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-vcontroller"),
-                   QStringList{"--log", logPath_, "--stdin-control"} + args);
-    QElapsedTimer timer;
-    timer.start();
-    while (!process_.canReadLine() && timer.elapsed() < 10000) process_.waitForReadyRead(100);
-    const QByteArray first = process_.readLine().trimmed();
-    if (first.startsWith("PTY ")) path_ = QString::fromLocal8Bit(first.mid(4));
-  }
-  ~TVirtualController() { Finish(); }
-
-  const QString& Path() const { return path_; }
-
-  // Ends the controller, which logs what is still on its line, and returns
-  // the whole log.
-  QList<QJsonObject> Finish() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.closeWriteChannel();
-      if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-      }
-    }
-    QList<QJsonObject> entries;
-    QFile file(logPath_);
-    if (!file.open(QIODevice::ReadOnly)) return entries;
-    for (const QByteArray& line : file.readAll().split('\n'))
-      if (!line.isEmpty()) entries.append(QJsonDocument::fromJson(line).object());
-    return entries;
-  }
-
- private:
-  QString logPath_;
-  QProcess process_;
-  QString path_;
+  TVirtualController(const QString& logPath, const QStringList& args)
+      : TVirtualControllerProcess(args, logPath) {}
 };
 
 void ExpectCleanLog(const QList<QJsonObject>& log) {

@@ -4,6 +4,7 @@
 
 #include "playback/memtransfer.h"
 #include "playback/test_environment.h"
+#include "tools/vcontroller_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -560,33 +561,9 @@ TEST_F(MemoryTransferTest, WrongDirectoryDisconnects) {
 // ---------------------------------------------------------------------------
 // Against the virtual controller
 
-class TVirtualController {
+class TVirtualController : public vctest::TVirtualControllerProcess {
  public:
-  explicit TVirtualController(const QStringList& Args) {
-    logPath_ = dir_.filePath("log.jsonl");
-    process_.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-vcontroller"),
-                   QStringList{"--log", logPath_, "--stdin-control"} + Args);
-    QElapsedTimer timer;
-    timer.start();
-    while (!process_.canReadLine() && timer.elapsed() < 10000) process_.waitForReadyRead(100);
-    const QByteArray first = process_.readLine().trimmed();
-    if (first.startsWith("PTY ")) path_ = QString::fromLocal8Bit(first.mid(4));
-  }
-  ~TVirtualController() {
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(5000)) process_.kill();
-  }
-
-  const QString& Path() const { return path_; }
-
-  QList<QJsonObject> Log() const {
-    QList<QJsonObject> entries;
-    QFile file(logPath_);
-    if (!file.open(QIODevice::ReadOnly)) return entries;
-    for (const QByteArray& line : file.readAll().split('\n'))
-      if (!line.isEmpty()) entries.append(QJsonDocument::fromJson(line).object());
-    return entries;
-  }
+  using TVirtualControllerProcess::TVirtualControllerProcess;
 
   // The log entries of the memory records (lines starting with ':'), waiting
   // until there are at least Count.
@@ -603,12 +580,6 @@ class TVirtualController {
     } while (timer.elapsed() < 3000);
     return records;
   }
-
- private:
-  QTemporaryDir dir_;
-  QString logPath_;
-  QProcess process_;
-  QString path_;
 };
 
 class MemoryTransferLineTest : public ::testing::Test {
