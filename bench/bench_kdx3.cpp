@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "benchshow.h"
 #include "playback/kdx3list.h"
 #include "show/show.h"
 
@@ -18,27 +19,14 @@ constexpr int kEventsPerTrack = 2000;
 constexpr int kAuxEvents = 2000;
 constexpr int kCDMarkers = 50;
 
-// Small deterministic generator so every run builds the same show.
-class TLcg {
- public:
-  explicit TLcg(uint32_t Seed) : state_(Seed) {}
-  uint32_t Next(uint32_t Range) {
-    state_ = state_ * 1664525u + 1013904223u;
-    return (state_ >> 8) % Range;
-  }
-
- private:
-  uint32_t state_;
-};
+using bench::TLcg;
 
 // Each track dissolves between two neighbouring projectors and walks forward
 // through their trays; some events snap, pulse, start part-lit or wait.
 std::unique_ptr<TShow> MakeShow() {
   auto show = std::make_unique<TShow>();
   TLcg rnd(4711);
-  uint32_t nextId = 1;
-  for (int t = 0; t < kTrayCount; ++t)
-    for (int p = 0; p < kTraySlots; ++p) show->Dias().SetDia(t, p, new TDia(nextId++));
+  bench::FillTrays(*show);
   show->ApplySettings(show->ProjectorSettings(), kHomeEach);
 
   int32_t showEnd = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "benchshow.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -16,18 +17,7 @@ namespace {
 constexpr int kEventsPerTrack = 2000;
 constexpr int kStateTimes = 10000;
 
-// Small deterministic generator so every run builds the same show.
-class TLcg {
- public:
-  explicit TLcg(uint32_t Seed) : state_(Seed) {}
-  uint32_t Next(uint32_t Range) {
-    state_ = state_ * 1664525u + 1013904223u;
-    return (state_ >> 8) % Range;
-  }
-
- private:
-  uint32_t state_;
-};
+using bench::TLcg;
 
 // Each track dissolves between two neighbouring projectors, walks forward
 // through their trays (crossing magazines now and then), and couples every
@@ -35,9 +25,7 @@ class TLcg {
 std::unique_ptr<TShow> MakeShow() {
   auto show = std::make_unique<TShow>();
   TLcg rnd(12345);
-  uint32_t nextId = 1;
-  for (int t = 0; t < kTrayCount; ++t)
-    for (int p = 0; p < kTraySlots; ++p) show->Dias().SetDia(t, p, new TDia(nextId++));
+  bench::FillTrays(*show);
 
   std::array<TProjectorSettings, kTrayCount> settings{};
   for (int t = 0; t < kTrayCount; ++t) {
