@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "benchshow.h"
-#include "playback/kdx3list.h"
+#include "controller/kdx3list.h"
 #include "show/show.h"
 
 namespace kadrin {

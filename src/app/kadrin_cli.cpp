@@ -22,12 +22,12 @@
 #include <functional>
 #include <new>
 
+#include "controller/hardware.h"
+#include "controller/hardwarememoryport.h"
+#include "controller/kdx3list.h"
+#include "controller/legacyexport.h"
+#include "controller/memtransfer.h"
 #include "playback/controllerrun.h"
-#include "playback/hardware.h"
-#include "playback/hardwarememoryport.h"
-#include "playback/kdx3list.h"
-#include "playback/legacyexport.h"
-#include "playback/memtransfer.h"
 #include "projectfile/legacy.h"
 #include "projectfile/linecipher.h"
 #include "projectfile/projectfile.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <new>
 
-#include "playback/hardware.h"
-#include "playback/serialav.h"
+#include "controller/hardware.h"
+#include "controller/serialav.h"
 #include "show/show.h"
 #include "strings/gettext.h"
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "playback/kdx3list.h"
+#include "controller/kdx3list.h"
 
 class QTimer;
 

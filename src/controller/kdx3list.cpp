@@ -1,14 +1,14 @@
 // Playing the compiled controller event list: seeking, the commands and their
 // streaming to the controller, and the command words of the audio output.
 
-#include "playback/kdx3list.h"
-#include "playback/commandtext.h"
+#include "controller/kdx3list.h"
+#include "controller/commandtext.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
-#include "playback/controlwords.h"
+#include "controller/controlwords.h"
 #include "strings/gettext.h"
 
 namespace kadrin {

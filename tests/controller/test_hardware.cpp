@@ -4,8 +4,8 @@
 // that goes away, and one run against the virtual controller. The show clock
 // is tested on its own with a clock the test moves.
 
-#include "playback/hardware.h"
-#include "playback/test_environment.h"
+#include "controller/hardware.h"
+#include "support/test_environment.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -32,9 +32,9 @@
 
 #include <gtest/gtest.h>
 
-#include "playback/msclock.h"
-#include "playback/pty.h"
+#include "controller/msclock.h"
 #include "strings/gettext.h"
+#include "support/pty.h"
 
 namespace kadrin {
 namespace {
@@ -154,8 +154,8 @@ class TRecorder {
 
 class HardwareTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { playbacktest::TSuiteEnvironment::SetUp(); }
-  static void TearDownTestSuite() { playbacktest::TSuiteEnvironment::TearDown(); }
+  static void SetUpTestSuite() { test::TSuiteEnvironment::SetUp(); }
+  static void TearDownTestSuite() { test::TSuiteEnvironment::TearDown(); }
 
   void SetUp() override {
     ASSERT_TRUE(pty_.IsOpen());
@@ -289,7 +289,8 @@ TEST_F(HardwareTest, ConnectSendsRequestWaitsForIdentityThenSendsFullState) {
   for (int i = 0; i < 16; ++i) {
     char o[8];
     std::snprintf(o, sizeof o, "O%1.1X%2.2X", i, i == 15 ? 9 : i * 5 + 1);
-    bulk += (i ? "\r" : "") + std::string(o);
+    if (i) bulk += '\r';
+    bulk += o;
   }
   const std::string want = Frames({"G007", "S000A", bulk, "J000211", "J00051A", "R0007", "LFFFF"});
   EXPECT_EQ(Show(controller.Take(want.size())), Show(want));

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "playback/memtransfer.h"
-#include "playback/serialav.h"
+#include "controller/memtransfer.h"
+#include "controller/serialav.h"
 
 namespace kadrin {
 

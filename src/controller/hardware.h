@@ -25,9 +25,9 @@
 #include <functional>
 #include <memory>
 
-#include "playback/kdx3list.h"
-#include "playback/msclock.h"
-#include "playback/serialav.h"
+#include "controller/kdx3list.h"
+#include "controller/msclock.h"
+#include "controller/serialav.h"
 
 namespace kadrin {
 

@@ -4,7 +4,7 @@
 // parser is paused while the transfer reads the acknowledgements, and every
 // wait keeps the unit's events flowing.
 
-#include "playback/memtransfer.h"
+#include "controller/memtransfer.h"
 
 namespace kadrin {
 

@@ -1,10 +1,10 @@
-#include "playback/legacyexport.h"
+#include "controller/legacyexport.h"
 
 #include <QSaveFile>
 #include <algorithm>
 #include <new>
 
-#include "playback/kdx3list.h"
+#include "controller/kdx3list.h"
 
 namespace kadrin {
 

@@ -2,8 +2,8 @@
 // of both model families, the acknowledgement protocol on a scripted port,
 // and whole transfers into the virtual controller over a pseudo-terminal.
 
-#include "playback/memtransfer.h"
-#include "playback/test_environment.h"
+#include "controller/memtransfer.h"
+#include "support/test_environment.h"
 #include "tools/vcontroller_process.h"
 
 #include <QCoreApplication>
@@ -23,8 +23,8 @@
 
 #include <gtest/gtest.h>
 
-#include "playback/kdx3list.h"
-#include "playback/serialav.h"
+#include "controller/kdx3list.h"
+#include "controller/serialav.h"
 #include "show/show.h"
 #include "strings/gettext.h"
 
@@ -584,8 +584,8 @@ class TVirtualController : public vctest::TVirtualControllerProcess {
 
 class MemoryTransferLineTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { playbacktest::TSuiteEnvironment::SetUp(); }
-  static void TearDownTestSuite() { playbacktest::TSuiteEnvironment::TearDown(); }
+  static void SetUpTestSuite() { test::TSuiteEnvironment::SetUp(); }
+  static void TearDownTestSuite() { test::TSuiteEnvironment::TearDown(); }
 
   void Start(const QStringList& Args) {
     controller_ = std::make_unique<TVirtualController>(Args);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "controller/controlwords.h"
+#include "controller/kdx3list.h"
 #include "platform/markerlist.h"
-#include "playback/controlwords.h"
-#include "playback/kdx3list.h"
 #include "show/auxlist.h"
 #include "show/cuelist.h"
 #include "show/show.h"

@@ -1,10 +1,10 @@
-#include "playback/hardwarememoryport.h"
+#include "controller/hardwarememoryport.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
 
-#include "playback/hardware.h"
-#include "playback/serialav.h"
+#include "controller/hardware.h"
+#include "controller/serialav.h"
 
 namespace kadrin {
 

@@ -1,4 +1,4 @@
-#include "playback/serialav.h"
+#include "controller/serialav.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "playback/serialavline.h"
+#include "controller/serialavline.h"
 
 namespace kadrin {
 

@@ -1,4 +1,4 @@
-#include "playback/commandtext.h"
+#include "controller/commandtext.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "playback/serialavline.h"
+#include "controller/serialavline.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>

@@ -1,7 +1,7 @@
 // Export of the controller event list as a version 2/3 event-list file, and
 // the way back through the legacy import.
 
-#include "playback/legacyexport.h"
+#include "controller/legacyexport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "playback/kdx3list.h"
+#include "controller/kdx3list.h"
 #include "projectfile/legacy.h"
 #include "projectfile/showjson.h"
 #include "show/show.h"

@@ -2,8 +2,8 @@
 // block queue and its limits, the wire model behind TxWaiting, ClearTx, raw
 // and framed receive, and the far end going away.
 
-#include "playback/serialav.h"
-#include "playback/test_environment.h"
+#include "controller/serialav.h"
+#include "support/test_environment.h"
 
 #include <sys/ioctl.h>
 
@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "playback/pty.h"
-#include "playback/serialavline.h"
+#include "controller/serialavline.h"
+#include "support/pty.h"
 
 namespace kadrin {
 namespace {
@@ -75,8 +75,8 @@ void SetDevice(int Port, const std::string& Name) {
 
 class SerialAVTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { playbacktest::TSuiteEnvironment::SetUp(); }
-  static void TearDownTestSuite() { playbacktest::TSuiteEnvironment::TearDown(); }
+  static void SetUpTestSuite() { test::TSuiteEnvironment::SetUp(); }
+  static void TearDownTestSuite() { test::TSuiteEnvironment::TearDown(); }
 
   void SetUp() override {
     ASSERT_TRUE(pty_.IsOpen());

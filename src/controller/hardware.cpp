@@ -1,5 +1,5 @@
-#include "playback/hardware.h"
-#include "playback/commandtext.h"
+#include "controller/hardware.h"
+#include "controller/commandtext.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

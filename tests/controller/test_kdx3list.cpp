@@ -1,7 +1,7 @@
 // The compiled controller event list: compiling and normalising, seeking,
 // commands, streaming with fill bytes, and the command words of the audio.
 
-#include "playback/kdx3list.h"
+#include "controller/kdx3list.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/controlwords.h"
+#include "controller/controlwords.h"
 #include "show/show.h"
 #include "strings/gettext.h"
 

@@ -1,4 +1,4 @@
-#include "playback/controlwords.h"
+#include "controller/controlwords.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "playback/msclock.h"
+#include "controller/msclock.h"
 
 #include <chrono>
 #include <utility>

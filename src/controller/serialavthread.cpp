@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "playback/serialav.h"
+#include "controller/serialav.h"
 
 namespace kadrin {
 

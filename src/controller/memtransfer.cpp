@@ -1,11 +1,11 @@
-#include "playback/memtransfer.h"
+#include "controller/memtransfer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
-#include "playback/kdx3list.h"
+#include "controller/kdx3list.h"
 #include "strings/gettext.h"
 
 namespace kadrin {

@@ -1,5 +1,5 @@
 #pragma once
-// What the playback test suites share: a QCoreApplication for the link's
+// What the test suites on the serial link share: a QCoreApplication for the link's
 // queued events, and the settings (the serial devices) in a private folder.
 
 #include <QCoreApplication>
@@ -7,13 +7,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
-namespace kadrin::playbacktest {
+namespace kadrin::test {
 
 class TSuiteEnvironment {
  public:
   static void SetUp() {
     static int argc = 1;
-    static char name[] = "test_playback";
+    static char name[] = "kadrin_test";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     ConfigDir() = std::make_unique<QTemporaryDir>();
@@ -28,4 +28,4 @@ class TSuiteEnvironment {
   }
 };
 
-}  // namespace kadrin::playbacktest
+}  // namespace kadrin::test
