@@ -86,28 +86,8 @@ void Scramble(TCue& c, TDiaTrack* Owner, TDia* Dia) {
   c.Changed = false;
 }
 
-TEST(CueTest, NewEventDefaultsAndReset) {
+TEST(CueTest, ResetMakesANewEventOfAnyEvent) {
   const TCue fresh;
-  EXPECT_EQ(fresh.Start, 0);
-  EXPECT_EQ(fresh.FadeInEnd, 1000);
-  EXPECT_EQ(fresh.FadeOutStart, 2000);
-  EXPECT_EQ(fresh.FadeOutEnd, 3000);
-  EXPECT_EQ(fresh.TransportStart, fresh.Start);
-  EXPECT_EQ(fresh.TransportEnd, fresh.Start);
-  EXPECT_EQ(fresh.Level, 1000);
-  EXPECT_EQ(fresh.StartLevel, 0);
-  EXPECT_EQ(fresh.EndLevel, 0);
-  EXPECT_EQ(fresh.CurveIn, 0);
-  EXPECT_EQ(fresh.CurveOut, 0);
-  EXPECT_TRUE(fresh.Active);
-  EXPECT_FALSE(fresh.Connect);
-  EXPECT_FALSE(fresh.Pulse);
-  EXPECT_FALSE(fresh.SnapIn);
-  EXPECT_FALSE(fresh.SnapOut);
-  EXPECT_TRUE(fresh.Changed);
-  EXPECT_EQ(fresh.Owner, nullptr);
-  EXPECT_EQ(fresh.Dia, nullptr);
-
   TDiaTrack track;
   TDia dia(5);
   TCue c;

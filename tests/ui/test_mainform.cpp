@@ -3,84 +3,132 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include "strings/gettext.h"
-#include "ui/shell/apptitle.h"
 
 namespace kadrin {
 namespace {
 
-// Text of a menu entry as the window shows it.
-QString ShownCaption(const TMainForm& form, const TMainMenuEntry& e) {
-  if (e.kind == TMenuKind::Menu) return form.Menu(e.name)->title();
-  return form.MenuAction(e.name)->text();
+// What a user sees in a menu: the captions in order, "-" for a separator.
+QStringList Captions(const QMenu* menu) {
+  QStringList out;
+  for (const QAction* a : menu->actions())
+    out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
 }
 
-// The action by which an entry hangs in its parent menu or in the menu bar.
-QAction* EntryAction(const TMainForm& form, const TMainMenuEntry& e) {
-  if (e.kind == TMenuKind::Menu) return form.Menu(e.name)->menuAction();
-  return form.MenuAction(e.name);
+QStringList MenuBarCaptions(const TMainForm& form) {
+  QStringList out;
+  for (const QAction* a : form.menuBar()->actions()) out << a->text();
+  return out;
 }
 
-TEST(MainFormMenu, EveryEntryHangsInItsParentWithLibraryOrFormCaption) {
-  TMainForm form;
-  for (const TMainMenuEntry& e : MainMenuEntries()) {
-    if (e.kind == TMenuKind::Separator) continue;
-    SCOPED_TRACE(e.name);
-    ASSERT_TRUE(e.kind == TMenuKind::Menu ? form.Menu(e.name) != nullptr
-                                          : form.MenuAction(e.name) != nullptr);
-    const QString shown = ShownCaption(form, e);
-    EXPECT_EQ(shown, e.textNo ? GetText(e.textNo) : QString::fromUtf8(e.caption));
-    if (TextLibraryAvailable()) {
-      EXPECT_FALSE(shown.isEmpty());
-    }
+// The popup menu that opened last, once it is on screen; not `before`, which
+// was open already.
+QMenu* OpenPopup(const QMenu* before = nullptr) {
+  QMenu* popup = nullptr;
+  const bool open = QTest::qWaitFor([&] {
+    popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return popup && popup != before && popup->isVisible();
+  });
+  return open ? popup : nullptr;
+}
 
-    const QList<QAction*> siblings =
-        e.parent ? form.Menu(e.parent)->actions() : form.menuBar()->actions();
-    EXPECT_TRUE(siblings.contains(EntryAction(form, e)));
+// Opens a menu of the menu bar with a mouse click on its title.
+QMenu* ClickMenuBar(TMainForm& form, const QString& title) {
+  QMenuBar* bar = form.menuBar();
+  for (QAction* a : bar->actions()) {
+    if (a->text() != title) continue;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+    return OpenPopup();
   }
+  return nullptr;
 }
 
-TEST(MainFormMenu, KnownCaptionsComeFromTheTextLibrary) {
+// Opens the submenu or triggers the item of an open menu with a mouse click.
+void ClickItem(QMenu* menu, const QString& caption) {
+  for (QAction* a : menu->actions()) {
+    if (a->text() != caption) continue;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    return;
+  }
+  ADD_FAILURE() << "no item " << caption.toStdString();
+}
+
+void CloseAllPopups() {
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+// The menus as the German user sees them; written down here independently of
+// the window's own table, so a lost, moved or misnamed entry shows up.
+const QStringList kMenuBar = {"&Datei",  "&Bearbeiten", "&Optionen", "&Marker",
+                              "&Layout", "&Fenster",    "&Hilfe"};
+
+const struct TMenuCaptions {
+  QStringList path;  // menu bar title, then submenu captions
+  QStringList items;
+} kMenus[] = {
+    {{"&Datei"},
+     {"&Neues Projekt", "Neues Standard &Projekt", "&Öffnen...", "&Speichern",
+      "Speichern &Unter...", "-", "Import Kadrin Version 2...3", "Export Kadrin Version 2...3",
+      "Speicherfunktionen", "Projekt Export Funktionen", "Kadrin 4 Projekt öffnen...",
+      "Alte Bilder (kdb) nach kdc umwandeln", "-", "&Exit"}},
+    {{"&Datei", "Projekt Export Funktionen"},
+     {"Bitmaps des Projektes exportieren", "Wave-Dateien des Projektes exportieren",
+      "Bitmaps des Projektes löschen", "Alles exportieren"}},
+    {{"&Bearbeiten"}, {"&Rückgängig", "-", "&Ausschneiden", "&Kopieren", "&Einfügen"}},
+    {{"&Optionen"},
+     {"Einstellungen", "Merge - Funktionen", "Block-Funktionen", "Leinwand-Designer", "KARO/VANO"}},
+    {{"&Optionen", "Merge - Funktionen"},
+     {"ganzes Arrangement  mit Cue/TC", "selektierte Samples ohne Cue/TC",
+      "ganzes Arrangement mit Markern", "Merge to AVI"}},
+    {{"&Optionen", "Block-Funktionen"},
+     {"Block laden", "Block am Locator laden", "Block speichern"}},
+    {{"&Marker"}, {"Marker finden", "Marker hinzufügen"}},
+    {{"&Layout"},
+     {"Layout I", "Layout II", "Layout III", "Layout IV", "Layout V", "-", "Sichern als Standard",
+      "Standard Layout", "-", "Leinwand/Flächen - Designer"}},
+    {{"&Fenster"},
+     {"Projektor Status", "Virtuelle Leinwand", "Virtuelles Magazin", "Leuchtpult", "Titel-Editor",
+      "Marker Liste", "-", "SpeedButtons", "&AudioControl", "D&isplay", "&Spektrum-Analyzer",
+      "&Comments"}},
+    {{"&Hilfe"}, {"&Inhalt", "&Suchen...", "&Hilfe benutzen", "-", "Inf&o..."}},
+};
+
+TEST(MainFormMenu, MenusShowTheGermanCaptionsInOrder) {
   // The library is built beside the test program, so it must be found.
   ASSERT_TRUE(TextLibraryAvailable());
   TMainForm form;
-  const struct {
-    const char* name;
-    int textNo;
-  } items[] = {{"NeuesProjekt1", 42}, {"Oeffnen1", 44},     {"Exit1", 51},
-               {"LayoutV1", 336},     {"MergeToAvi1", 277}, {"Info1", 80}};
-  for (const auto& item : items) {
-    SCOPED_TRACE(item.name);
-    EXPECT_FALSE(GetText(item.textNo).isEmpty());
-    EXPECT_EQ(form.MenuAction(item.name)->text(), GetText(item.textNo));
-  }
-  EXPECT_EQ(form.Menu("Datei1")->title(), GetText(36));
-  EXPECT_EQ(form.Menu("Hilfe1")->title(), GetText(41));
-  // Entries without a number keep the form's caption.
-  EXPECT_EQ(form.Menu("Bearbeiten1")->title(), QStringLiteral("&Bearbeiten"));
-  EXPECT_EQ(form.MenuAction("KaroVano1")->text(), QStringLiteral("KARO/VANO"));
-  EXPECT_EQ(form.MenuAction("Leuchtpult1")->text(), QStringLiteral("Leuchtpult"));
-}
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(MenuBarCaptions(form), kMenuBar);
 
-TEST(MainFormMenu, MenuBarOrder) {
-  TMainForm form;
-  QStringList names;
-  for (QAction* a : form.menuBar()->actions()) names << a->menu()->objectName();
-  EXPECT_EQ(names, (QStringList{"Datei1", "Bearbeiten1", "Optionen1", "Marker1", "Layout1",
-                                "Fenster1", "Hilfe1"}));
+  for (const TMenuCaptions& m : kMenus) {
+    SCOPED_TRACE(m.path.join(" > ").toStdString());
+    // Opened as a user opens it: a click on the menu bar, then on each submenu.
+    QMenu* menu = ClickMenuBar(form, m.path.front());
+    for (qsizetype i = 1; menu && i < m.path.size(); ++i) {
+      QMenu* parent = menu;
+      ClickItem(parent, m.path[i]);
+      menu = OpenPopup(parent);
+    }
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(Captions(menu), m.items);
+    CloseAllPopups();
+  }
 }
 
 TEST(MainFormWindow, TitleAndWidthOnlyResizing) {
   TMainForm form;
   form.show();
   EXPECT_EQ(form.windowTitle(), QStringLiteral(" KADRIN  5.06"));
-  EXPECT_EQ(form.windowTitle(), QString::fromLatin1(kAppTitle));
   EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(form.width(), TMainForm::kFormWidth);
 
@@ -126,25 +174,54 @@ TEST(MainFormWindow, ToolPanelsStandLeftToRightInTheToolBar) {
 TEST(MainFormWindow, FensterMenuShowsWhichPanelsAreShown) {
   TMainForm form;
   form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   form.findChild<QFrame*>("SpectrumPanel")->hide();
-  emit form.Menu("Fenster1")->aboutToShow();
-  EXPECT_TRUE(form.MenuAction("SpeedButtons1")->isChecked());
-  EXPECT_TRUE(form.MenuAction("Comments1")->isChecked());
-  EXPECT_FALSE(form.MenuAction("SpektrumAnalyzer1")->isChecked());
+  QMenu* menu = ClickMenuBar(form, QStringLiteral("&Fenster"));
+  ASSERT_TRUE(menu);
+  QStringList checked;
+  for (const QAction* a : menu->actions())
+    if (a->isChecked()) checked << a->text();
+  EXPECT_EQ(checked, (QStringList{"SpeedButtons", "&AudioControl", "D&isplay", "&Comments"}));
+  CloseAllPopups();
 }
 
-TEST(MainFormWindow, ExitMenuAndQuitButtonCloseTheWindow) {
-  const std::function<void(TMainForm&)> commands[] = {
-      [](TMainForm& f) { f.MenuAction("Exit1")->trigger(); },
-      [](TMainForm& f) { f.findChild<QToolButton*>("BtnBeenden")->click(); },
+TEST(MainFormWindow, ExitMenuKeyboardAndQuitButtonCloseTheWindow) {
+  const struct {
+    const char* how;
+    std::function<void(TMainForm&)> command;
+  } cases[] = {
+      {"mouse on Datei > Exit",
+       [](TMainForm& f) {
+         QMenu* menu = ClickMenuBar(f, QStringLiteral("&Datei"));
+         ASSERT_TRUE(menu);
+         ClickItem(menu, QStringLiteral("&Exit"));
+       }},
+      {"Alt+D, then E",
+       [](TMainForm& f) {
+         QTest::keyClick(&f, Qt::Key_D, Qt::AltModifier);
+         QMenu* menu = OpenPopup();
+         ASSERT_TRUE(menu);
+         EXPECT_EQ(menu->title(), QStringLiteral("&Datei"));
+         QTest::keyClick(menu, Qt::Key_E);
+       }},
+      {"quit button",
+       [](TMainForm& f) {
+         auto* button = f.findChild<QToolButton*>("BtnBeenden");
+         ASSERT_TRUE(button);
+         QTest::mouseClick(button, Qt::LeftButton);
+       }},
   };
-  for (const auto& command : commands) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
     TMainForm form;
     form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QSignalSpy closed(&form, &TMainForm::Closed);
-    command(form);
-    EXPECT_FALSE(form.isVisible());
+    c.command(form);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
     EXPECT_EQ(closed.count(), 1);
+    CloseAllPopups();
   }
 }
 
