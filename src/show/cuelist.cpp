@@ -1,6 +1,7 @@
 #include "show/cuelist.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "show/dia.h"
 #include "show/dias.h"
@@ -11,10 +12,16 @@ namespace kadrin {
 
 namespace {
 
-int32_t Clamp(int32_t x, int32_t lo, int32_t hi) {
+// Times are added in 64 bits, so a show near the end of the 32-bit range
+// cannot wrap; what is stored is clamped back into it.
+int64_t Clamp(int64_t x, int64_t lo, int64_t hi) {
   if (lo > x) return lo;
   if (hi < x) return hi;
   return x;
+}
+
+int32_t ToTime(int64_t x) {
+  return static_cast<int32_t>(Clamp(x, INT32_MIN, INT32_MAX));
 }
 
 int32_t PositionOf(const TCue* cue) {
@@ -65,64 +72,66 @@ int32_t TCueList::TransportDuration(int32_t FromPos, int32_t ToPos) const {
 
 int32_t TCueList::TransportStartTime(int32_t PrevEnd, int32_t CurStart, int32_t PrevPos,
                                      int32_t CurPos) const {
-  const int32_t a = PrevEnd;
-  const int32_t b = CurStart;
-  if (a >= b) return b;
-  if (PrevPos == CurPos) return b - a > 4000 ? b - 2000 : (a + b) / 2;
-  const int32_t t = TransportDuration(PrevPos, CurPos);
-  const int32_t slack = b - a - t;
-  if (slack < settings_.StepDelay) return Clamp(a + settings_.StepDelay, a, b);
-  if (slack <= 1500) return Clamp(a + 1500, a, b - t);
-  if (settings_.TrayMode == 2 || PrevPos / kMagazineSlots != CurPos / kMagazineSlots) return b - t;
-  if (settings_.TrayMode == 0) return a + 1500;
-  return a + 1500 + (slack - 1500) / 2;
+  const int64_t a = PrevEnd;
+  const int64_t b = CurStart;
+  if (a >= b) return CurStart;
+  if (PrevPos == CurPos) return ToTime(b - a > 4000 ? b - 2000 : (a + b) / 2);
+  const int64_t t = TransportDuration(PrevPos, CurPos);
+  const int64_t slack = b - a - t;
+  if (slack < settings_.StepDelay) return ToTime(Clamp(a + settings_.StepDelay, a, b));
+  if (slack <= 1500) return ToTime(Clamp(a + 1500, a, b - t));
+  if (settings_.TrayMode == 2 || PrevPos / kMagazineSlots != CurPos / kMagazineSlots)
+    return ToTime(b - t);
+  if (settings_.TrayMode == 0) return ToTime(a + 1500);
+  return ToTime(a + 1500 + (slack - 1500) / 2);
 }
 
 TLampRamp TCueList::LampRamp(int32_t PrevEnd, int32_t TransportStart, bool CurSnapIn,
                              bool PrevSnapOut, int32_t CurStart) {
-  const int32_t a = PrevEnd;
-  const int32_t b = TransportStart;
-  const int32_t e = CurStart;
-  TLampRamp r{-1, 0};
+  const int64_t a = PrevEnd;
+  const int64_t b = TransportStart;
+  const int64_t e = CurStart;
+  int64_t start = -1;
+  int64_t length = 0;
   if (CurSnapIn && PrevSnapOut) {
-    const int32_t w = e - a;
+    const int64_t w = e - a;
     if (w > 4000) {
-      r.RampStart = (a + e) / 2 - 1000;
-      r.RampLength = 2000;
+      start = (a + e) / 2 - 1000;
+      length = 2000;
     } else if (w > 2000) {
-      r.RampLength = w - 2000;
-      r.RampStart = (a + e) / 2 - r.RampLength / 2;
+      length = w - 2000;
+      start = (a + e) / 2 - length / 2;
     } else {
-      r.RampStart = b;
+      start = b;
     }
   } else if (CurSnapIn) {
-    const int32_t w = e - b;
+    const int64_t w = e - b;
     if (w > 4000) {
-      r.RampStart = e - 3500;
-      r.RampLength = 2500;
+      start = e - 3500;
+      length = 2500;
     } else if (w > 1500) {
-      r.RampStart = b + 500;
-      r.RampLength = w - 1500;
+      start = b + 500;
+      length = w - 1500;
     } else if (w > 1000) {
-      r.RampStart = e - 1000;
+      start = e - 1000;
     } else {
-      r.RampStart = b;
+      start = b;
     }
   } else if (PrevSnapOut) {
-    const int32_t w = b - a;
+    const int64_t w = b - a;
     if (w > 4000) {
-      r.RampStart = a + 500;
-      r.RampLength = 2500;
+      start = a + 500;
+      length = 2500;
     } else if (w > 1500) {
-      r.RampStart = a + 500;
-      r.RampLength = w - 1500;
+      start = a + 500;
+      length = w - 1500;
     } else if (w > 1000) {
-      r.RampStart = b - 1000;
+      start = b - 1000;
     } else {
-      r.RampStart = b;
+      start = b;
     }
   }
-  return r;
+  return TLampRamp{ToTime(start), static_cast<int32_t>(length)};
 }
 
 void TCueList::Update(int i) {
@@ -133,7 +142,8 @@ void TCueList::Update(int i) {
   const int32_t prevPos = PositionOf(prev);
   const int32_t pos = PositionOf(cue);
   cue->TransportStart = TransportStartTime(prevEnd, cue->Start, prevPos, pos);
-  cue->SetTransportEnd(TransportDuration(prevPos, pos) + cue->TransportStart);
+  cue->SetTransportEnd(
+      ToTime(static_cast<int64_t>(TransportDuration(prevPos, pos)) + cue->TransportStart));
   const TLampRamp ramp =
       LampRamp(prevEnd, cue->TransportStart, cue->SnapIn, prev && prev->SnapOut, cue->Start);
   cue->RampStart = ramp.RampStart;
@@ -142,8 +152,9 @@ void TCueList::Update(int i) {
 
 TProjectorState TCueList::StateAt(int32_t T) const {
   TProjectorState s;
-  if ((homeMode_ == kHomeEach && T > lastEnd_ + 5000) ||
-      (homeMode_ == kHomeAll && T > showEnd_ + 5000))
+  const int64_t t = T;
+  if ((homeMode_ == kHomeEach && t > lastEnd_ + int64_t{5000}) ||
+      (homeMode_ == kHomeAll && t > showEnd_ + int64_t{5000}))
     return s;
   const int c = IndexOfTime(T);
   if (c < 0) return s;
@@ -161,7 +172,7 @@ TProjectorState TCueList::StateAt(int32_t T) const {
     const int32_t curPos = PositionOf(cur);
     const int32_t prevPos = PositionOf(prev);
     // After a magazine change the new magazine stands at its first slide.
-    if (m > 0 && curPos / m != prevPos / m && T >= prev->FadeOutEnd + 1500)
+    if (m > 0 && curPos / m != prevPos / m && t >= prev->FadeOutEnd + int64_t{1500})
       s.Position = (curPos / m) * m;
     else
       s.Position = prevPos;
@@ -169,7 +180,7 @@ TProjectorState TCueList::StateAt(int32_t T) const {
 
   // Snap phase.
   if (!cur) {
-    s.Snap = prev->SnapOut && T >= prev->FadeOutEnd && T <= prev->FadeOutEnd + 3000;
+    s.Snap = prev->SnapOut && T >= prev->FadeOutEnd && t <= prev->FadeOutEnd + int64_t{3000};
   } else if (c == 0) {
     s.Snap = cur->SnapIn && T >= cur->TransportStart && T <= cur->Start;
   } else if (T > prev->FadeOutEnd) {
@@ -180,9 +191,9 @@ TProjectorState TCueList::StateAt(int32_t T) const {
   // Lamp brightness.
   if (c == 0) {
     if (cur->SnapIn && cur->RampStart < T) {
-      s.Brightness = T >= cur->RampStart + cur->RampLength
-                         ? cur->Level
-                         : MulDiv(T - cur->RampStart, cur->Level, cur->RampLength);
+      const int64_t r = cur->RampStart;
+      s.Brightness =
+          t >= r + cur->RampLength ? cur->Level : MulDiv(t - r, cur->Level, cur->RampLength);
     }
   } else if (T <= prev->FadeOutEnd) {
     if (prev->PulseDark(T))
@@ -195,23 +206,22 @@ TProjectorState TCueList::StateAt(int32_t T) const {
       s.Brightness = prev->Level;
   } else if (!cur) {
     if (prev->SnapOut) {
-      const int32_t end = prev->FadeOutEnd;
-      if (T < end + 500)
+      const int64_t end = prev->FadeOutEnd;
+      if (t < end + 500)
         s.Brightness = prev->Level;
-      else if (T < end + 1500)
-        s.Brightness = MulDiv(prev->Level, end + 1500 - T, 1000);
+      else if (t < end + 1500)
+        s.Brightness = MulDiv(prev->Level, end + 1500 - t, 1000);
     }
   } else if (cur->RampStart > 0) {
     const int32_t f = prev->SnapOut ? prev->Level : 0;
     const int32_t g = cur->SnapIn ? cur->Level : 0;
-    const int32_t r = cur->RampStart;
-    if (T <= r)
+    const int64_t r = cur->RampStart;
+    if (t <= r)
       s.Brightness = f;
-    else if (T >= r + cur->RampLength)
+    else if (t >= r + cur->RampLength)
       s.Brightness = g;
     else
-      s.Brightness =
-          f + static_cast<int32_t>((static_cast<int64_t>(T - r) * (g - f)) / cur->RampLength);
+      s.Brightness = f + static_cast<int32_t>(((t - r) * (g - f)) / cur->RampLength);
   }
   return s;
 }

@@ -1,6 +1,7 @@
 #include "show/mediatrack.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kadrin {
 
@@ -59,7 +60,8 @@ int TMediaTrack::FirstAtOrAfter(int32_t T) const {
 }
 
 int TMediaTrack::ElementAtTime(int32_t T) const {
-  const int b = FirstAtOrAfter(T + 1);  // first element starting after T
+  // The first element starting after T; nothing starts after the last time there is.
+  const int b = T == INT32_MAX ? GetCount() : FirstAtOrAfter(T + 1);
   if (b > 0 && ElementStart(b - 1) <= T && T < ElementEnd(b - 1)) return b - 1;
   return -1;
 }

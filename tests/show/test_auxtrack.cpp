@@ -111,8 +111,9 @@ TEST_F(AuxTrackTest, LookupsAtTheirBounds) {
                                            {2000, 1}, {2001, 2}, {INT32_MAX, 2}};
   for (auto [t, want] : first) EXPECT_EQ(track.FirstAtOrAfter(t), want) << t;
   // An event is found from the millisecond after its time to the one before its end.
-  const std::pair<int32_t, int> at[] = {{999, -1},  {1000, -1}, {1001, 0}, {1499, 0},
-                                        {1500, -1}, {2000, -1}, {2499, 1}, {2500, -1}};
+  const std::pair<int32_t, int> at[] = {{999, -1}, {1000, -1}, {1001, 0},
+                                        {1499, 0}, {1500, -1}, {2000, -1},
+                                        {2499, 1}, {2500, -1}, {INT32_MAX, -1}};
   for (auto [t, want] : at) {
     EXPECT_EQ(track.ElementAt(t), want) << t;
     EXPECT_EQ(track.ElementAtTime(t), want) << t;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <ostream>
+#include <tuple>
 #include <vector>
 
 #include "show/cuelist.h"
@@ -561,6 +562,78 @@ TEST(ShowCueList, ShowStateAtCoversAllProjectors) {
         << "projector " << p;
   EXPECT_EQ(states[6], St(9, false, 250));
   EXPECT_EQ(states[3], St(0, false, 0));
+}
+
+}  // namespace
+}  // namespace kadrin
+
+namespace kadrin {
+namespace {
+
+// Shows whose times come near the end of the 32-bit range: sums of a time and
+// a duration must not wrap (the sanitizer build also stops on the overflow).
+TEST(ShowCueList, TimesNearTheTopOfTheRangeDoNotWrap) {
+  constexpr int32_t kTop = INT32_MAX;
+  const auto snapOut = [](TCue c) {
+    c.SetSnapOut(true);
+    return c;
+  };
+  const auto snapIn = [](TCue c) {
+    c.SetSnapIn(true);
+    return c;
+  };
+  const struct {
+    const char* what;
+    uint8_t home;
+    std::vector<std::tuple<int, int, TCue>> events;  // tray, position, event (own track each)
+    std::vector<StateCase> states;
+  } cases[] = {
+      {"homing looks 5 s past an end near the top",
+       kHomeEach,
+       {{0, 3, Ev(2147470000, 2147471000, 2147477000, 2147478648)}},
+       {{0, 2147474000, St(3, false, 1000)}, {0, kTop, St(3, false, 0)}}},
+      {"snap-out holds 500 ms, then ramps down over a second",
+       kHomeOff,
+       {{1, 5, snapOut(Ev(2147480000, 2147481000, 2147482000, 2147483000))}},
+       {{1, 2147483200, St(5, true, 1000)}, {1, 2147483600, St(5, true, 900)}}},
+      {"a snap pair near the top ramps between the events",
+       kHomeOff,
+       {{2, 1, snapOut(Ev(2147400000, 2147401000, 2147402000, 2147410000))},
+        {2, 2, snapIn(Ev(2147420000, 2147421000, 2147421000, 2147422000, 500))}},
+       {{2, 2147414000, St(1, true, 1000)},
+        {2, 2147415000, St(2, true, 750)},
+        {2, 2147416000, St(2, true, 500)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowBuilder s;
+    int track = 0;
+    for (const auto& [tray, pos, cue] : c.events) s.Put(track++, tray, pos, cue);
+    s.Build(c.home);
+    ExpectStates(s.show, c.states);
+  }
+}
+
+TEST(CueListTiming, TimingSumsNearTheTopOfTheRange) {
+  const TCueList list = ListWith(Settings());
+  // Same slot: half way between the events.
+  EXPECT_EQ(list.TransportStartTime(2147409000, 2147413000, 7, 7), 2147411000);
+  // Too little time for the transport: the lamp's afterglow, but not past the start.
+  EXPECT_EQ(list.TransportStartTime(2147483000, 2147483600, 1, 2), 2147483600);
+  const TLampRamp pair = TCueList::LampRamp(2147410000, 2147415000, true, true, 2147420000);
+  EXPECT_EQ(pair.RampStart, 2147414000);
+  EXPECT_EQ(pair.RampLength, 2000);
+}
+
+TEST(ShowCueList, TransportEndPastTheRangeStaysAtItsEnd) {
+  ShowBuilder s;
+  s.Put(0, 0, 0, Ev(2147460000, 2147461000, 2147462000, 2147470000));
+  TCue* late = s.Put(0, 0, 40, Ev(2147483000, 2147483200, 2147483400, 2147483600));
+  s.Build();
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->TransportStart, 2147470700);
+  EXPECT_EQ(late->TransportEnd, INT32_MAX);
+  EXPECT_EQ(s.show.CueList(0).StateAt(2147470800).Position, 40);
 }
 
 }  // namespace
