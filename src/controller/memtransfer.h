@@ -29,12 +29,10 @@
 namespace kadrin {
 
 class TKdx3List;
-class TSerialAV;
 struct TKdx3Entry;
 
-// What the transfer needs of the controller connection. The controller's
-// hardware unit provides it on its serial link; TSerialMemoryPort provides it
-// on a bare link.
+// What the transfer needs of the controller connection. The controller unit
+// provides it on its serial link (THardwareMemoryPort); tests script it.
 class TMemoryPort {
  public:
   virtual ~TMemoryPort() = default;
@@ -188,53 +186,6 @@ class TMemoryTransfer {
   TMemoryDirectory directory_;
   int model_ = 0;
   bool connected_ = false;
-};
-
-// A memory port on a bare serial link: opens it with the controller's
-// settings (9600 baud, 8N1, no handshake), identifies the model with the
-// connect command, and reads the identification until paused. Installs its
-// own OnRxData on the link for its lifetime.
-class TSerialMemoryPort : public TMemoryPort {
- public:
-  // Port is the link's port number (1..9); Tolerance goes into the connect
-  // command.
-  TSerialMemoryPort(TSerialAV& Serial, int Port, int Tolerance = 0);
-  ~TSerialMemoryPort() override;
-  TSerialMemoryPort(const TSerialMemoryPort&) = delete;
-  TSerialMemoryPort& operator=(const TSerialMemoryPort&) = delete;
-
-  bool Connect() override;
-  void Disconnect() override;
-  int Model() const override { return model_; }
-  void PauseReplies(bool Pause) override { paused_ = Pause; }
-  void ClearTx() override;
-  void ClearRx() override;
-  void SendLine(const QByteArray& Text) override;
-  int TxWaiting() override;
-  int ReadByte(int TimeoutMs) override;
-  void Wait(int Ms) override;
-
-  // The hex digits of the last identification ("864"); empty when none came.
-  const QByteArray& Identification() const { return identification_; }
-  // Why the last Connect failed.
-  const QString& ConnectError() const { return connectError_; }
-
- private:
-  // A command line as the controller expects it: text, CR, zeros up to 50.
-  void SendCommand(const QByteArray& Text);
-  void ReadReplies();
-  void Reply(char Ch);
-
-  TSerialAV& serial_;
-  int port_;
-  int tolerance_;
-  bool paused_ = false;
-  int model_ = 0;
-  QByteArray identification_;
-  QString connectError_;
-  bool identified_ = false;  // since the last Connect
-  char letter_ = 0;
-  QByteArray digits_;
 };
 
 }  // namespace kadrin

@@ -2,6 +2,7 @@
 // of both model families, the acknowledgement protocol on a scripted port,
 // and whole transfers into the virtual controller over a pseudo-terminal.
 
+#include "controller/hardwarememoryport.h"
 #include "controller/memtransfer.h"
 #include "support/test_environment.h"
 #include "tools/vcontroller_process.h"
@@ -23,8 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include "controller/hardware.h"
 #include "controller/kdx3list.h"
-#include "controller/serialav.h"
 #include "show/show.h"
 #include "strings/gettext.h"
 
@@ -592,8 +593,9 @@ class MemoryTransferLineTest : public ::testing::Test {
     ASSERT_FALSE(controller_->Path().isEmpty()) << "kadrin-vcontroller did not start";
     QSettings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"))
         .setValue(QStringLiteral("5.0/Options/ComDevice1"), controller_->Path());
-    serial_ = std::make_unique<TSerialAV>();
-    port_ = std::make_unique<TSerialMemoryPort>(*serial_, 1, 5);
+    hardware_ = std::make_unique<THardware>();
+    hardware_->SetTimecodeTolerance(5);
+    port_ = std::make_unique<THardwareMemoryPort>(*hardware_);
     transfer_ = std::make_unique<TMemoryTransfer>(*port_);
     transfer_->OnProgress = [this](int Done, int Total) {
       lastProgress_ = Done;
@@ -604,7 +606,7 @@ class MemoryTransferLineTest : public ::testing::Test {
   void TearDown() override {
     transfer_.reset();
     port_.reset();
-    serial_.reset();
+    hardware_.reset();
     controller_.reset();
   }
 
@@ -617,8 +619,8 @@ class MemoryTransferLineTest : public ::testing::Test {
   }
 
   std::unique_ptr<TVirtualController> controller_;
-  std::unique_ptr<TSerialAV> serial_;
-  std::unique_ptr<TSerialMemoryPort> port_;
+  std::unique_ptr<THardware> hardware_;
+  std::unique_ptr<THardwareMemoryPort> port_;
   std::unique_ptr<TMemoryTransfer> transfer_;
   int lastProgress_ = 0;
   int progressTotal_ = 0;
@@ -703,13 +705,17 @@ TEST_F(MemoryTransferLineTest, StopsWhereTheControllerFallsSilent) {
 TEST_F(MemoryTransferLineTest, PortThatDoesNotOpen) {
   QSettings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"))
       .setValue(QStringLiteral("5.0/Options/ComDevice2"), "/nonexistent/tty");
-  TSerialAV serial;
-  TSerialMemoryPort port(serial, 2);
+  THardware hardware;
+  QStringList errors;
+  hardware.OnErrorDialog = [&errors](THardware*, const QString& Text) { errors << Text; };
+  hardware.SetComPort(2);
+  THardwareMemoryPort port(hardware);
   EXPECT_FALSE(port.Connect());
-  EXPECT_FALSE(port.ConnectError().isEmpty());
+  EXPECT_EQ(errors, QStringList{"COM2: " + GetText(THardware::kTextPortError)});
+  EXPECT_EQ(port.Model(), 0);
   TMemoryTransfer transfer(port);
   EXPECT_EQ(transfer.Open().Error, GetText(355));
-  EXPECT_FALSE(serial.GetActive());
+  EXPECT_FALSE(hardware.Serial().GetActive());
 }
 
 }  // namespace
