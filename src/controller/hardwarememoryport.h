@@ -4,7 +4,7 @@
 // parser is paused while the transfer reads the acknowledgements, and every
 // wait keeps the unit's events flowing.
 
-#include "controller/memtransfer.h"
+#include "controller/memport.h"
 
 namespace kadrin {
 

@@ -225,13 +225,14 @@ class TSerialAV {
   void Open();
   void Close();
   void Reopen();
-  // Under mutex_.
+  // Block queue (serialavtx.cpp), under mutex_.
   void ResetPool();
   void ReturnBlock(TBlock* Block);
   int DriverQueue(int Fd, TClock::time_point Now);
   void AddToWire(int Bytes, TClock::time_point Now);
   void Wake();
 
+  // Errors (serialavrx.cpp).
   // Reports an operating-system failure as NotifyErrors says; Sync: the
   // caller's own call failed (neDialog may throw), else the event loop found it.
   void Fail(int Code, const QString& Text, bool Sync);
@@ -243,7 +244,7 @@ class TSerialAV {
   void PortLost(int Code, bool Sync);
   int ReadByte(char& Ch, bool Sync);
 
-  // Event-loop side.
+  // Event-loop side (serialavrx.cpp).
   void RxReady();
   void FrameByte(char Ch);
   void CommEvent(uint64_t Session, unsigned Mask, unsigned Lines);

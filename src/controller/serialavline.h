@@ -3,6 +3,8 @@
 // any baud rate (the glibc termios API only knows the fixed B-constants).
 // Kept in its own file because <asm/termbits.h> and <termios.h> clash.
 
+#include <cerrno>
+
 namespace kadrin {
 
 struct TLineSettings {
@@ -22,5 +24,16 @@ int ApplyLineSettings(int Fd, const TLineSettings& Settings);
 // The output rate the driver holds, -1 when it cannot be read. On the master
 // of a pseudo-terminal this reads the slave's settings.
 int ReadLineBaudrate(int Fd);
+
+// The device has gone away (the far end of a pseudo-terminal closed, an
+// adapter was unplugged).
+inline bool IsHangup(int Code) {
+  return Code == EIO || Code == ENXIO || Code == ENODEV;
+}
+
+// Pseudo-terminals and some adapters have no modem control lines.
+inline bool NoModemLines(int Code) {
+  return Code == ENOTTY || Code == EINVAL;
+}
 
 }  // namespace kadrin

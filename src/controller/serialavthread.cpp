@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "controller/serialav.h"
+#include "controller/serialavline.h"
 
 namespace kadrin {
 
@@ -25,10 +26,6 @@ constexpr int kModemPollMs = 20;
 // Milliseconds the wire needs for Bytes, rounded up.
 int WireMs(int Bytes, int Baudrate) {
   return static_cast<int>((int64_t{Bytes} * 10'000 + Baudrate - 1) / Baudrate);
-}
-
-bool IsHangup(int Code) {
-  return Code == EIO || Code == ENXIO || Code == ENODEV;
 }
 
 }  // namespace

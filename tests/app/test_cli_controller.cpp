@@ -2,10 +2,7 @@
 // controller, against a pseudo-terminal nobody answers on, and against a port
 // that is not there. Every child process is bounded in time.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,16 +14,16 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <ostream>
+#include <string>
 
-#include "tools/vcontroller_process.h"
+#include "support/pty.h"
+#include "support/vcontroller.h"
 
 // Readable lists in failure messages.
 void PrintTo(const QString& s, std::ostream* os) {
@@ -130,20 +127,11 @@ class ControllerCliTest : public ::testing::Test {
   QString show_;
 };
 
-// The virtual controller with its command log; ends when its input closes.
-class TVirtualController : public kadrin::vctest::TVirtualControllerProcess {
- public:
-  TVirtualController(const QString& logPath, const QStringList& args)
-      : TVirtualControllerProcess(args, logPath) {}
-};
+using kadrin::test::ExpectCleanLog;
+using kadrin::test::TPty;
+using kadrin::test::TVirtualControllerProcess;
 
-void ExpectCleanLog(const QList<QJsonObject>& log) {
-  for (const QJsonObject& e : log) {
-    EXPECT_FALSE(e.contains("error")) << QJsonDocument(e).toJson(QJsonDocument::Compact).data();
-    EXPECT_FALSE(e.contains("warning")) << QJsonDocument(e).toJson(QJsonDocument::Compact).data();
-  }
-}
-
+// The command of each log entry (empty for other entries), index for index.
 QStringList Commands(const QList<QJsonObject>& log) {
   QStringList out;
   for (const QJsonObject& e : log) out << e["cmd"].toString();
@@ -191,7 +179,7 @@ QStringList FullStateThenQuit(const QJsonObject& state) {
 }
 
 TEST_F(ControllerCliTest, PlayPutsEveryCommandOnTheLineAtItsTime) {
-  TVirtualController controller(dir_.filePath("play.jsonl"), {"--baud", "9600"});
+  TVirtualControllerProcess controller({"--baud", "9600"}, dir_.filePath("play.jsonl"));
   ASSERT_FALSE(controller.Path().isEmpty()) << "kadrin-vcontroller did not start";
   const QJsonArray entries = Json({"compile", show_})["entries"].toArray();
   const QJsonObject stopState = Json({"state", show_, "--at", QString::number(kPlayTo)});
@@ -275,51 +263,31 @@ TEST_F(ControllerCliTest, PlayPutsEveryCommandOnTheLineAtItsTime) {
   EXPECT_LT(stopAt, 300.0);
 }
 
-// A pseudo-terminal held open by the test: it takes everything the program
-// writes and never answers.
-class TSilentPort {
- public:
-  TSilentPort() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    if (const char* name = ptsname(master_)) path_ = QString::fromLocal8Bit(name);
-  }
-  ~TSilentPort() {
-    if (master_ >= 0) close(master_);
-  }
-  const QString& Path() const { return path_; }
-  // Takes what has arrived; a pty whose other end closed reads as EIO.
-  void Drain() {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(master_, buffer, sizeof buffer)) > 0) received_.append(buffer, n);
-  }
-  // The commands received: lines cut at CR, zero fill left out.
-  QStringList Commands() const {
-    QStringList out;
-    for (const QByteArray& line : QByteArray(received_).replace('\0', "").split('\r'))
-      if (!line.isEmpty()) out << QString::fromLatin1(line);
-    return out;
-  }
-
- private:
-  int master_ = -1;
-  QString path_;
-  QByteArray received_;
-};
+// The commands in what a controller port received: lines cut at CR, zero fill
+// left out.
+QStringList CommandsIn(const std::string& received) {
+  QStringList out;
+  for (const QByteArray& line : QByteArray::fromStdString(received).replace('\0', "").split('\r'))
+    if (!line.isEmpty()) out << QString::fromLatin1(line);
+  return out;
+}
 
 TEST_F(ControllerCliTest, PlayWithoutAnswerRunsAndStopsOnSignalWithTheStateThere) {
-  TSilentPort port;
-  ASSERT_FALSE(port.Path().isEmpty());
+  // Held open by the test: it takes everything the program writes and never
+  // answers.
+  TPty port;
+  ASSERT_TRUE(port.IsOpen());
+  std::string received;
   QProcess p;
-  StartCli(p, {"play", show_, "--port", port.Path(), "--from", QString::number(kPlayFrom)});
+  StartCli(p, {"play", show_, "--port", QString::fromStdString(port.SlaveName()), "--from",
+               QString::number(kPlayFrom)});
   QByteArray err;
   QElapsedTimer took, playing;
   took.start();
   bool signalled = false;
   // Reading all the time keeps the pty from filling up.
   while (!p.waitForFinished(20) && took.elapsed() < 15000) {
-    port.Drain();
+    received += port.ReadAvailable();
     err += p.readAllStandardError();
     if (!playing.isValid() && err.contains("Start bei")) playing.start();
     if (!signalled && playing.isValid() && playing.elapsed() >= 1000) {
@@ -327,7 +295,7 @@ TEST_F(ControllerCliTest, PlayWithoutAnswerRunsAndStopsOnSignalWithTheStateThere
       signalled = true;
     }
   }
-  port.Drain();
+  received += port.ReadAvailable();
   if (p.state() != QProcess::NotRunning) {
     p.kill();
     p.waitForFinished(2000);
@@ -345,7 +313,7 @@ TEST_F(ControllerCliTest, PlayWithoutAnswerRunsAndStopsOnSignalWithTheStateThere
   EXPECT_GE(stop, kPlayFrom + 900);
   EXPECT_LT(stop, kPlayFrom + 2500);
 
-  const QStringList cmds = port.Commands();
+  const QStringList cmds = CommandsIn(received);
   ASSERT_FALSE(cmds.isEmpty());
   EXPECT_EQ(cmds.first(), "G001");
   const qsizetype lamps = cmds.indexOf("HFFFF7");
@@ -359,15 +327,15 @@ TEST_F(ControllerCliTest, PlayWithoutAnswerRunsAndStopsOnSignalWithTheStateThere
 }
 
 TEST_F(ControllerCliTest, TransferWithoutAnswerFailsClearly) {
-  TSilentPort port;
-  ASSERT_FALSE(port.Path().isEmpty());
-  const TRun run = RunCli({"transfer", show_, "--port", port.Path(), "--slot", "1"});
+  TPty port;
+  ASSERT_TRUE(port.IsOpen());
+  const TRun run = RunCli(
+      {"transfer", show_, "--port", QString::fromStdString(port.SlaveName()), "--slot", "1"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_TRUE(run.Out.isEmpty());
   EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
   EXPECT_TRUE(run.Err.contains("keine Kennung")) << run.Err.toStdString();
-  port.Drain();
-  const QStringList cmds = port.Commands();
+  const QStringList cmds = CommandsIn(port.ReadAvailable());
   // Without an identification the directory is asked for as of the small models.
   EXPECT_TRUE(cmds.contains("XFFFE")) << cmds.join(' ').toStdString();
   EXPECT_EQ(cmds.last(), "Q");
@@ -381,8 +349,8 @@ TEST_F(ControllerCliTest, TransferWritesTheCompiledListIntoTheSlot) {
   };
   for (const Case& c : {Case{"864", 8}, Case{"36E", 3}}) {
     SCOPED_TRACE(c.id);
-    TVirtualController controller(dir_.filePath(QStringLiteral("memory%1.jsonl").arg(c.model)),
-                                  {"--id", c.id});
+    TVirtualControllerProcess controller(
+        {"--id", c.id}, dir_.filePath(QStringLiteral("memory%1.jsonl").arg(c.model)));
     ASSERT_FALSE(controller.Path().isEmpty());
     const TRun run = RunCli({"transfer", show_, "--port", controller.Path(), "--slot", "2"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
@@ -416,7 +384,7 @@ TEST_F(ControllerCliTest, TransferWritesTheCompiledListIntoTheSlot) {
 }
 
 TEST_F(ControllerCliTest, TransferReportsTheRecordThatWasNotAcknowledged) {
-  TVirtualController controller(dir_.filePath("fail.jsonl"), {"--fail-after", "3"});
+  TVirtualControllerProcess controller({"--fail-after", "3"}, dir_.filePath("fail.jsonl"));
   ASSERT_FALSE(controller.Path().isEmpty());
   const TRun run = RunCli({"transfer", show_, "--port", controller.Path(), "--slot", "1"});
   EXPECT_EQ(run.ExitCode, 2);

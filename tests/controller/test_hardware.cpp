@@ -6,19 +6,18 @@
 
 #include "controller/hardware.h"
 #include "support/test_environment.h"
+#include "support/vcontroller.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QStringList>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -593,18 +592,9 @@ TEST_F(HardwareTest, FarEndClosingEndsTheConnection) {
 // The virtual controller reads the protocol on its own; its log shows what
 // arrived as separate commands.
 TEST_F(HardwareTest, AgainstTheVirtualController) {
-  QTemporaryDir dir;
-  const QString log = dir.filePath("log.jsonl");
-  QProcess vc;
-  vc.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-vcontroller"),
-           {"--baud", "115200", "--id", "76C", "--timecode", "--log", log, "--stdin-control"});
-  ASSERT_TRUE(vc.waitForStarted(5000));
-  QElapsedTimer timer;
-  timer.start();
-  while (!vc.canReadLine() && timer.elapsed() < 10000) vc.waitForReadyRead(100);
-  const QByteArray first = vc.readLine().trimmed();
-  ASSERT_TRUE(first.startsWith("PTY ")) << first.toStdString();
-  SetDevice(1, first.mid(4).toStdString());
+  test::TVirtualControllerProcess vc({"--baud", "115200", "--id", "76C", "--timecode"});
+  ASSERT_FALSE(vc.Path().isEmpty()) << "kadrin-vcontroller did not start";
+  SetDevice(1, vc.Path().toStdString());
 
   hw_->SetProjectorPos(1, 12);
   Connect();
@@ -638,30 +628,23 @@ TEST_F(HardwareTest, AgainstTheVirtualController) {
        << "LFFFF";
   QStringList got;
   QList<QJsonObject> entries;
-  timer.restart();
+  QElapsedTimer timer;
+  timer.start();
+  // The unit's events keep flowing while the log fills.
   while (got.size() < want.size() && timer.elapsed() < 5000) {
     PumpUntil([] { return false; }, 20);
-    QFile file(log);
-    if (!file.open(QIODevice::ReadOnly)) continue;
+    entries = vc.Commands();
     got.clear();
-    entries.clear();
-    for (const QByteArray& line : file.readAll().split('\n')) {
-      const QJsonObject e = QJsonDocument::fromJson(line).object();
-      if (!e.contains("cmd")) continue;
-      got << e["cmd"].toString();
-      entries << e;
-    }
+    for (const QJsonObject& e : entries) got << e["cmd"].toString();
   }
   EXPECT_EQ(got, want);
-  for (const QJsonObject& e : entries)
-    EXPECT_FALSE(e.contains("error")) << QJsonDocument(e).toJson().toStdString();
+  test::ExpectCleanLog(entries);
 
   hw_.reset();  // disconnects: "Q" reaches the controller
-  vc.closeWriteChannel();
-  EXPECT_TRUE(vc.waitForFinished(5000));
-  QFile file(log);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(file.readAll().contains("\"cmd\":\"Q\""));
+  const QList<QJsonObject> log = vc.Finish();
+  EXPECT_EQ(vc.Process().exitStatus(), QProcess::NormalExit);
+  EXPECT_TRUE(
+      std::any_of(log.begin(), log.end(), [](const QJsonObject& e) { return e["cmd"] == "Q"; }));
 }
 
 }  // namespace

@@ -2,29 +2,22 @@
 // of both model families, the acknowledgement protocol on a scripted port,
 // and whole transfers into the virtual controller over a pseudo-terminal.
 
+#include "controller/hardwarememoryport.h"
 #include "controller/memtransfer.h"
 #include "support/test_environment.h"
-#include "tools/vcontroller_process.h"
+#include "support/vcontroller.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
-#include <QThread>
-#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "controller/hardware.h"
 #include "controller/kdx3list.h"
-#include "controller/serialav.h"
 #include "show/show.h"
 #include "strings/gettext.h"
 
@@ -561,39 +554,19 @@ TEST_F(MemoryTransferTest, WrongDirectoryDisconnects) {
 // ---------------------------------------------------------------------------
 // Against the virtual controller
 
-class TVirtualController : public vctest::TVirtualControllerProcess {
- public:
-  using TVirtualControllerProcess::TVirtualControllerProcess;
-
-  // The log entries of the memory records (lines starting with ':'), waiting
-  // until there are at least Count.
-  QList<QJsonObject> Records(int Count) const {
-    QElapsedTimer timer;
-    timer.start();
-    QList<QJsonObject> records;
-    do {
-      records.clear();
-      for (const QJsonObject& e : Log())
-        if (e.value("cmd").toString().startsWith(':')) records.append(e);
-      if (records.size() >= Count) break;
-      QThread::msleep(20);
-    } while (timer.elapsed() < 3000);
-    return records;
-  }
-};
-
 class MemoryTransferLineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::TSuiteEnvironment::SetUp(); }
   static void TearDownTestSuite() { test::TSuiteEnvironment::TearDown(); }
 
   void Start(const QStringList& Args) {
-    controller_ = std::make_unique<TVirtualController>(Args);
+    controller_ = std::make_unique<test::TVirtualControllerProcess>(Args);
     ASSERT_FALSE(controller_->Path().isEmpty()) << "kadrin-vcontroller did not start";
     QSettings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"))
         .setValue(QStringLiteral("5.0/Options/ComDevice1"), controller_->Path());
-    serial_ = std::make_unique<TSerialAV>();
-    port_ = std::make_unique<TSerialMemoryPort>(*serial_, 1, 5);
+    hardware_ = std::make_unique<THardware>();
+    hardware_->SetTimecodeTolerance(5);
+    port_ = std::make_unique<THardwareMemoryPort>(*hardware_);
     transfer_ = std::make_unique<TMemoryTransfer>(*port_);
     transfer_->OnProgress = [this](int Done, int Total) {
       lastProgress_ = Done;
@@ -604,21 +577,13 @@ class MemoryTransferLineTest : public ::testing::Test {
   void TearDown() override {
     transfer_.reset();
     port_.reset();
-    serial_.reset();
+    hardware_.reset();
     controller_.reset();
   }
 
-  // No log entry reports an error or a warning.
-  void ExpectCleanLog() {
-    for (const QJsonObject& e : controller_->Log()) {
-      EXPECT_FALSE(e.contains("error")) << QJsonDocument(e).toJson().constData();
-      EXPECT_FALSE(e.contains("warning")) << QJsonDocument(e).toJson().constData();
-    }
-  }
-
-  std::unique_ptr<TVirtualController> controller_;
-  std::unique_ptr<TSerialAV> serial_;
-  std::unique_ptr<TSerialMemoryPort> port_;
+  std::unique_ptr<test::TVirtualControllerProcess> controller_;
+  std::unique_ptr<THardware> hardware_;
+  std::unique_ptr<THardwareMemoryPort> port_;
   std::unique_ptr<TMemoryTransfer> transfer_;
   int lastProgress_ = 0;
   int progressTotal_ = 0;
@@ -641,7 +606,7 @@ TEST_F(MemoryTransferLineTest, WritesAShowIntoASolant) {
   EXPECT_EQ(lastProgress_, r.DataRecords);
   EXPECT_EQ(progressTotal_, r.DataRecords);
 
-  const QList<QJsonObject> records = controller_->Records(r.DataRecords + 4);
+  const QList<QJsonObject> records = controller_->WaitForCommands(r.DataRecords + 4, 3000, ":");
   ASSERT_EQ(records.size(), r.DataRecords + 4);
   for (const QJsonObject& e : records) EXPECT_TRUE(e.value("ack").toBool());
   EXPECT_EQ(records[0].value("memory").toString(), "erase");
@@ -651,7 +616,7 @@ TEST_F(MemoryTransferLineTest, WritesAShowIntoASolant) {
   EXPECT_EQ(end.value("name").toString(), "LICHTFES");
   EXPECT_EQ(end.value("headerEntries").toInt(), list.Count());
   EXPECT_EQ(end.value("events").toArray(), Decoded(list));
-  ExpectCleanLog();
+  test::ExpectCleanLog(controller_->Log());
 }
 
 TEST_F(MemoryTransferLineTest, WritesAShowIntoAVrSyncThroughTheMask) {
@@ -665,7 +630,7 @@ TEST_F(MemoryTransferLineTest, WritesAShowIntoAVrSyncThroughTheMask) {
   transfer_->Close();
   ASSERT_EQ(r.Status, TMemoryWriteResult::kWritten) << r.FailedRecord;
 
-  const QList<QJsonObject> records = controller_->Records(r.DataRecords + 3);
+  const QList<QJsonObject> records = controller_->WaitForCommands(r.DataRecords + 3, 3000, ":");
   ASSERT_EQ(records.size(), r.DataRecords + 3);
   EXPECT_EQ(records[1].value("address").toInt(), transfer_->Directory().Slots[1].Address);
   EXPECT_EQ(records.back().value("events").toArray(), Decoded(list));
@@ -677,7 +642,7 @@ TEST_F(MemoryTransferLineTest, WritesAShowIntoAVrSyncThroughTheMask) {
             (QStringList{"LICHTFES", QString("%1").arg(list.Count(), 4, 10, QChar('0')),
                          "30-NOV-24", "int ", "0.3s"}));
   transfer_->Close();
-  ExpectCleanLog();
+  test::ExpectCleanLog(controller_->Log());
 }
 
 TEST_F(MemoryTransferLineTest, StopsWhereTheControllerFallsSilent) {
@@ -693,7 +658,7 @@ TEST_F(MemoryTransferLineTest, StopsWhereTheControllerFallsSilent) {
   EXPECT_EQ(lastProgress_, 2);
   ASSERT_GT(r.DataRecords, 3);
 
-  const QList<QJsonObject> records = controller_->Records(4);
+  const QList<QJsonObject> records = controller_->WaitForCommands(4, 3000, ":");
   ASSERT_EQ(records.size(), 4);
   EXPECT_TRUE(records[2].value("ack").toBool());
   EXPECT_FALSE(records[3].value("ack").toBool());
@@ -703,13 +668,17 @@ TEST_F(MemoryTransferLineTest, StopsWhereTheControllerFallsSilent) {
 TEST_F(MemoryTransferLineTest, PortThatDoesNotOpen) {
   QSettings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"))
       .setValue(QStringLiteral("5.0/Options/ComDevice2"), "/nonexistent/tty");
-  TSerialAV serial;
-  TSerialMemoryPort port(serial, 2);
+  THardware hardware;
+  QStringList errors;
+  hardware.OnErrorDialog = [&errors](THardware*, const QString& Text) { errors << Text; };
+  hardware.SetComPort(2);
+  THardwareMemoryPort port(hardware);
   EXPECT_FALSE(port.Connect());
-  EXPECT_FALSE(port.ConnectError().isEmpty());
+  EXPECT_EQ(errors, QStringList{"COM2: " + GetText(THardware::kTextPortError)});
+  EXPECT_EQ(port.Model(), 0);
   TMemoryTransfer transfer(port);
   EXPECT_EQ(transfer.Open().Error, GetText(355));
-  EXPECT_FALSE(serial.GetActive());
+  EXPECT_FALSE(hardware.Serial().GetActive());
 }
 
 }  // namespace

@@ -12,24 +12,16 @@
 #include <vector>
 
 #include "strings/gettext.h"
+#include "support/track_fixture.h"
 
 namespace kadrin {
 namespace {
 
 using TSel = std::vector<bool>;
 
-class AudioTrackTest : public ::testing::Test {
+class AudioTrackTest : public test::TTrackFixture<TAudioTrack> {
  protected:
-  AudioTrackTest() {
-    track.OnCountChanged = [this](TMediaTrack* sender) {
-      EXPECT_EQ(sender, &track);
-      ++countChanged;
-    };
-    track.OnRepaintRange = [this](TMediaTrack* sender, int32_t a, int32_t b) {
-      EXPECT_EQ(sender, &track);
-      repaints.emplace_back(a, b);
-    };
-  }
+  AudioTrackTest() : TTrackFixture(1) {}
 
   // 10 s of silence at 1000 frames per second: frames and ms coincide.
   void SetUp() override {
@@ -77,10 +69,6 @@ class AudioTrackTest : public ::testing::Test {
   QTemporaryDir dir;
   QString path;
   TSample spare;
-  // Declared before the track: its destructor may still report.
-  int countChanged = 0;
-  std::vector<std::pair<int32_t, int32_t>> repaints;
-  TAudioTrack track{1};
 };
 
 TEST_F(AudioTrackTest, AddSampleRefusesOverlapsButAcceptsTouching) {
@@ -183,8 +171,7 @@ TEST_F(AudioTrackTest, DeleteDeselectsAndRepaintsItsSpan) {
   Add(5000, 1000);
   spare.Selected = false;
   ASSERT_EQ(track.GetSelCount(), 1);
-  countChanged = 0;
-  repaints.clear();
+  ClearRecords();
   track.Delete(1);
   EXPECT_EQ(track.GetSelCount(), 0);
   EXPECT_EQ(track.GetCount(), 1);

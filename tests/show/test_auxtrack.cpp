@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/track_fixture.h"
+
 namespace kadrin {
 namespace {
 
@@ -30,28 +32,14 @@ std::vector<bool> Selection(const TAuxTrack& t) {
   return v;
 }
 
-class AuxTrackTest : public ::testing::Test {
+class AuxTrackTest : public test::TTrackFixture<TAuxTrack> {
  protected:
-  AuxTrackTest() {
-    track.OnCountChanged = [this](TMediaTrack* sender) {
-      EXPECT_EQ(sender, &track);
-      ++countChanged;
-    };
-    track.OnRepaintRange = [this](TMediaTrack* sender, int32_t a, int32_t b) {
-      EXPECT_EQ(sender, &track);
-      repaints.emplace_back(a, b);
-    };
-  }
+  AuxTrackTest() : TTrackFixture(2) {}
 
   void Fill(std::initializer_list<TAuxCue> cues) {
     for (const TAuxCue& c : cues) track.Add(c);
-    countChanged = 0;
-    repaints.clear();
+    ClearRecords();
   }
-
-  TAuxTrack track{2};
-  int countChanged = 0;
-  std::vector<std::pair<int32_t, int32_t>> repaints;
 };
 
 TEST_F(AuxTrackTest, FitsFollowsTheZoom) {

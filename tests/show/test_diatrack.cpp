@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "strings/gettext.h"
+#include "support/track_fixture.h"
 
 namespace kadrin {
 namespace {
@@ -28,18 +29,9 @@ TTimes TimesOf(const TCue* c) {
   return {c->Start, c->FadeInEnd, c->FadeOutStart, c->FadeOutEnd};
 }
 
-class DiaTrackTest : public ::testing::Test {
+class DiaTrackTest : public test::TTrackFixture<TDiaTrack> {
  protected:
-  DiaTrackTest() {
-    track.OnCountChanged = [this](TMediaTrack* sender) {
-      EXPECT_EQ(sender, &track);
-      ++countChanged;
-    };
-    track.OnRepaintRange = [this](TMediaTrack* sender, int32_t a, int32_t b) {
-      EXPECT_EQ(sender, &track);
-      repaints.emplace_back(a, b);
-    };
-  }
+  DiaTrackTest() : TTrackFixture(3) {}
 
   void Add(const TCue& c) { ASSERT_GE(track.InsertCopy(c), 0) << c.Start; }
 
@@ -66,17 +58,6 @@ class DiaTrackTest : public ::testing::Test {
     ASSERT_TRUE(track.IsConnected(1));
     ASSERT_TRUE(track.IsConnected(2));
   }
-
-  bool Repainted(int32_t a, int32_t b) const {
-    for (const auto& r : repaints)
-      if (r.first <= a && r.second >= b) return true;
-    return false;
-  }
-
-  // Declared before the track: its destructor may still report repaints.
-  int countChanged = 0;
-  std::vector<std::pair<int32_t, int32_t>> repaints;
-  TDiaTrack track{3};
 };
 
 TEST_F(DiaTrackTest, IndexOfTimeAndCueAtTime) {
@@ -235,8 +216,7 @@ TEST_F(DiaTrackTest, DeleteInsideAChainCouplesTheNeighbours) {
   BuildChain();
   track.SetSelected(1, true);
   ASSERT_EQ(track.GetSelCount(), 1);
-  countChanged = 0;
-  repaints.clear();
+  ClearRecords();
 
   track.Delete(1);
   ASSERT_EQ(track.Count(), 2);

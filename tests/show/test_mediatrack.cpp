@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "show/diatrack.h"
+#include "support/track_fixture.h"
 
 namespace kadrin {
 namespace {
@@ -28,12 +29,13 @@ std::vector<int> Selected(const TMediaTrack& t) {
 }
 
 // Three separate events: 1000..3000, 4000..6000, 8000..10000.
-class ThreeEvents : public ::testing::Test {
+class ThreeEvents : public test::TTrackFixture<TDiaTrack> {
  protected:
   ThreeEvents() {
     track.InsertCopy(Event(1000, 1500, 2500, 3000));
     track.InsertCopy(Event(4000, 4500, 5500, 6000));
     track.InsertCopy(Event(8000, 8500, 9500, 10000));
+    ClearRecords();
   }
   struct TQuery {
     int Count = 0;
@@ -45,7 +47,6 @@ class ThreeEvents : public ::testing::Test {
     track.QueryPolyMove(q.Count, q.Min, q.Max);
     return q;
   }
-  TDiaTrack track;
 };
 
 TEST(MediaTrackGroups, GroupSelectionGoesThroughTheOwnerToAllTracks) {
@@ -79,8 +80,7 @@ TEST(MediaTrackGroups, GroupSelectionGoesThroughTheOwnerToAllTracks) {
 
 TEST_F(ThreeEvents, SelectAllSparesOneElementAndRecounts) {
   track.SetSelected(1, true);
-  std::vector<std::pair<int32_t, int32_t>> repaints;
-  track.OnRepaintRange = [&](TMediaTrack*, int32_t a, int32_t b) { repaints.emplace_back(a, b); };
+  ClearRecords();
   track.SelectAll(true, 1);
   EXPECT_EQ(Selected(track), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(track.GetSelCount(), 3);
@@ -150,8 +150,7 @@ TEST_F(ThreeEvents, MoveLimitsComeFromNeighboursThatStayBehind) {
 
 TEST_F(ThreeEvents, PolyMoveShiftsTheSelectionAndRepaintsBothSpans) {
   track.SetSelected(1, true);
-  std::vector<std::pair<int32_t, int32_t>> repaints;
-  track.OnRepaintRange = [&](TMediaTrack*, int32_t a, int32_t b) { repaints.emplace_back(a, b); };
+  ClearRecords();
   track.PolyMove(0, false);  // not moving and no shift: nothing
   EXPECT_TRUE(repaints.empty());
   track.PolyMove(700, true);

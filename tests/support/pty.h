@@ -101,6 +101,15 @@ class TPty {
     return out;
   }
 
+  // What the slave has sent so far, without waiting. A master whose slave
+  // has closed reads nothing more.
+  std::string ReadAvailable() {
+    std::string out;
+    while (ReadSome(out, 65536)) {
+    }
+    return out;
+  }
+
   // Everything that arrives within Ms milliseconds.
   std::string ReadFor(int Ms) {
     std::string out;

@@ -11,12 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "support/vcontroller.h"
 
 namespace {
 
@@ -43,36 +44,24 @@ QByteArray Record(int address, const QByteArray& data, int type = 0) {
   return ':' + bytes.toHex().toUpper();
 }
 
-class TVController {
+// The controller process with the program's end of its line opened.
+class TVController : public kadrin::test::TVirtualControllerProcess {
  public:
-  explicit TVController(const QStringList& args) {
-    logPath_ = dir_.filePath("log.jsonl");
-    process_.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-vcontroller"),
-                   QStringList{"--log", logPath_, "--stdin-control"} + args);
-    QElapsedTimer timer;
-    timer.start();
-    while (!process_.canReadLine() && timer.elapsed() < 10000) process_.waitForReadyRead(100);
-    const QByteArray first = process_.readLine().trimmed();
-    if (!first.startsWith("PTY ")) return;
-    path_ = QString::fromLocal8Bit(first.mid(4));
-    fd_ = open(first.mid(4).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  explicit TVController(const QStringList& args) : TVirtualControllerProcess(args) {
+    if (!Path().isEmpty())
+      fd_ = open(QFile::encodeName(Path()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   }
 
-  ~TVController() {
+  ~TVController() override {
     if (fd_ >= 0) close(fd_);
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(5000)) process_.kill();
   }
 
   bool Ok() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
-  QString Path() const { return path_; }
-  QString LogPath() const { return logPath_; }
-  QProcess& Process() { return process_; }
 
   void Control(const QByteArray& lines) {
-    process_.write(lines);
-    process_.waitForBytesWritten(1000);
+    Process().write(lines);
+    Process().waitForBytesWritten(1000);
   }
 
   void Write(const QByteArray& bytes) {
@@ -109,50 +98,20 @@ class TVController {
     return got;
   }
 
-  QList<QJsonObject> Log() const {
-    QList<QJsonObject> entries;
-    QFile file(logPath_);
-    if (!file.open(QIODevice::ReadOnly)) return entries;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-      if (!line.isEmpty()) entries.append(QJsonDocument::fromJson(line).object());
-    }
-    return entries;
-  }
-
-  // Command entries of the log, waiting until there are at least count.
-  QList<QJsonObject> Commands(int count, int ms = 5000) const {
-    QElapsedTimer timer;
-    timer.start();
-    QList<QJsonObject> cmds;
-    do {
-      cmds.clear();
-      for (const QJsonObject& e : Log()) {
-        if (e.contains("cmd")) cmds.append(e);
-      }
-      if (cmds.size() >= count) break;
-      QThread::msleep(20);
-    } while (timer.elapsed() < ms);
-    return cmds;
-  }
-
   QString Status() {
-    process_.readAllStandardOutput();
-    process_.write("status\n");
+    Process().readAllStandardOutput();
+    Process().write("status\n");
     QByteArray out;
     QElapsedTimer timer;
     timer.start();
     while (!out.contains("Speicher") && timer.elapsed() < 5000) {
-      process_.waitForReadyRead(50);
-      out += process_.readAllStandardOutput();
+      Process().waitForReadyRead(50);
+      out += Process().readAllStandardOutput();
     }
     return QString::fromUtf8(out);
   }
 
  private:
-  QTemporaryDir dir_;
-  QString logPath_;
-  QProcess process_;
-  QString path_;
   int fd_ = -1;
 };
 
@@ -204,7 +163,7 @@ TEST(VController, StampsCommandsWithTheLineClock) {
   // One burst: two padded lines, 100 bytes of fill, a third line. On the wire
   // the lines queue back to back, so the times follow from the byte counts.
   vc.Write(Line("G005") + Line("P10C") + QByteArray(100, '\0') + Line("J00021A"));
-  const QList<QJsonObject> cmds = vc.Commands(3);
+  const QList<QJsonObject> cmds = vc.WaitForCommands(3);
   ASSERT_EQ(cmds.size(), 3);
   EXPECT_EQ(cmds[0]["cmd"].toString(), "G005");
   EXPECT_EQ(cmds[0]["bytes"].toInt(), 5);
@@ -227,7 +186,7 @@ TEST(VController, StampsCommandsWithTheLineClock) {
   // starts again from the write, not from the previous byte.
   QThread::msleep(300);
   vc.Write(Line("Q"));
-  const QList<QJsonObject> later = vc.Commands(4);
+  const QList<QJsonObject> later = vc.WaitForCommands(4);
   ASSERT_EQ(later.size(), 4);
   EXPECT_GE(later[3]["t"].toDouble() - t2, 300.0 + 2 * kByteMs9600);
 }
@@ -240,8 +199,8 @@ TEST(VController, AppliesACommandOnlyWhenItHasArrived) {
   sent.start();
   vc.Write(QByteArray(60, '\0') + "P10C\r");
   QThread::msleep(200);
-  EXPECT_TRUE(vc.Commands(1, 0).isEmpty()) << "applied before it could have arrived";
-  const QList<QJsonObject> cmds = vc.Commands(1);
+  EXPECT_TRUE(vc.Commands().isEmpty()) << "applied before it could have arrived";
+  const QList<QJsonObject> cmds = vc.WaitForCommands(1);
   ASSERT_EQ(cmds.size(), 1);
   EXPECT_GE(sent.elapsed(), 500);
   EXPECT_EQ(cmds[0]["zeros"].toInt(), 60);
@@ -287,7 +246,7 @@ TEST(VController, ReadsTheCommandSet) {
   QByteArray burst;
   for (const Case& c : cases) burst += Line(c.cmd);
   vc.Write(burst);
-  const QList<QJsonObject> cmds = vc.Commands(int(std::size(cases)));
+  const QList<QJsonObject> cmds = vc.WaitForCommands(int(std::size(cases)));
   ASSERT_EQ(cmds.size(), int(std::size(cases)));
   for (int i = 0; i < int(std::size(cases)); ++i) {
     const Case& c = cases[i];
@@ -301,7 +260,7 @@ TEST(VController, ReadsTheCommandSet) {
 
   // Bulk positions: one line, several commands, each with its own time.
   vc.Write(Line("O00A\rO105\rO211"));
-  const QList<QJsonObject> bulk = vc.Commands(int(std::size(cases)) + 3);
+  const QList<QJsonObject> bulk = vc.WaitForCommands(int(std::size(cases)) + 3);
   ASSERT_EQ(bulk.size(), int(std::size(cases)) + 3);
   EXPECT_NEAR(bulk.last()["t"].toDouble() - bulk[bulk.size() - 2]["t"].toDouble(),
               5 * 10.0 * 1000.0 / 115200.0, 0.01);
@@ -323,7 +282,7 @@ TEST(VController, DissolvesOverTheTimeOfTheSpeedCharacter) {
   // Speed '4' is index 6: three seconds for a full dissolve, so half-way
   // after 1.5 s; J with speed '1' is immediate.
   vc.Write(Line("J00011A") + Line("H00014"));
-  vc.Commands(2);
+  vc.WaitForCommands(2);
   QThread::msleep(1000);
   const TRow row = ProjectorRow(vc.Status(), 'A');
   EXPECT_EQ(row.Target, 0);
@@ -361,7 +320,7 @@ TEST(VController, ServesTheMemoryDirectory) {
       EXPECT_EQ(entry.mid(53, 4), entry.mid(57, 4));  // the address twice
       EXPECT_FALSE(entry.contains(',') || entry.contains('.') || entry.contains('\r'));
     }
-    const QList<QJsonObject> cmds = vc.Commands(3);
+    const QList<QJsonObject> cmds = vc.WaitForCommands(3);
     ASSERT_EQ(cmds.size(), 3);
     EXPECT_TRUE(cmds[1].contains("error"));
   }
@@ -447,7 +406,7 @@ TEST(VController, StoresAShowAndAcknowledgesEveryRecord) {
       vc.Write(r + '\r');
       EXPECT_EQ(vc.ReadUntil("Y", 2000), "Y") << r.constData();
     }
-    const QList<QJsonObject> cmds = vc.Commands(int(records.size()) + 2);
+    const QList<QJsonObject> cmds = vc.WaitForCommands(int(records.size()) + 2);
     ASSERT_EQ(cmds.size(), records.size() + 2);
     const QJsonObject end = cmds.last();
     EXPECT_EQ(end["memory"].toString(), "end");
@@ -489,7 +448,7 @@ TEST(VController, RejectsBadRecordsAndFailsAfterN) {
   // Two acknowledged: from here on the controller stays silent.
   vc.Write(Record(0, QByteArray(64, '\x11')) + '\r');
   EXPECT_TRUE(vc.ReadFor(200).isEmpty());
-  const QList<QJsonObject> cmds = vc.Commands(7);
+  const QList<QJsonObject> cmds = vc.WaitForCommands(7);
   ASSERT_EQ(cmds.size(), 7);
   EXPECT_EQ(cmds[4]["error"].toString(), QString::fromUtf8("Prüfsumme falsch"));
   EXPECT_FALSE(cmds[6]["ack"].toBool(true));

@@ -3,16 +3,20 @@
 // command log and stdin control, its pseudo-terminal read from its first
 // line; it ends when its input closes.
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
+#include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
-namespace kadrin::vctest {
+namespace kadrin::test {
 
 class TVirtualControllerProcess {
  public:
@@ -27,7 +31,7 @@ class TVirtualControllerProcess {
     const QByteArray first = process_.readLine().trimmed();
     if (first.startsWith("PTY ")) path_ = QString::fromLocal8Bit(first.mid(4));
   }
-  ~TVirtualControllerProcess() { Finish(); }
+  virtual ~TVirtualControllerProcess() { Finish(); }
   TVirtualControllerProcess(const TVirtualControllerProcess&) = delete;
   TVirtualControllerProcess& operator=(const TVirtualControllerProcess&) = delete;
 
@@ -45,6 +49,25 @@ class TVirtualControllerProcess {
     for (const QByteArray& line : file.readAll().split('\n'))
       if (!line.isEmpty()) entries.append(QJsonDocument::fromJson(line).object());
     return entries;
+  }
+
+  // The log entries of the commands received so far that start with Prefix.
+  QList<QJsonObject> Commands(const QString& Prefix = {}) const {
+    QList<QJsonObject> cmds;
+    for (const QJsonObject& e : Log())
+      if (e.contains("cmd") && e.value("cmd").toString().startsWith(Prefix)) cmds.append(e);
+    return cmds;
+  }
+
+  // Commands(Prefix) as soon as there are at least Count, or after Ms.
+  QList<QJsonObject> WaitForCommands(int Count, int Ms = 5000, const QString& Prefix = {}) const {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      QList<QJsonObject> cmds = Commands(Prefix);
+      if (cmds.size() >= Count || timer.elapsed() >= Ms) return cmds;
+      QThread::msleep(20);
+    }
   }
 
   // Ends the controller, which logs what is still on its line, and returns
@@ -67,4 +90,12 @@ class TVirtualControllerProcess {
   QString path_;
 };
 
-}  // namespace kadrin::vctest
+// No log entry reports an error or a warning.
+inline void ExpectCleanLog(const QList<QJsonObject>& Log) {
+  for (const QJsonObject& e : Log) {
+    EXPECT_FALSE(e.contains("error")) << QJsonDocument(e).toJson(QJsonDocument::Compact).data();
+    EXPECT_FALSE(e.contains("warning")) << QJsonDocument(e).toJson(QJsonDocument::Compact).data();
+  }
+}
+
+}  // namespace kadrin::test
