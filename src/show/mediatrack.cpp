@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "show/showtime.h"
+
 namespace kadrin {
 
 namespace {
@@ -136,6 +138,8 @@ void TMediaTrack::ApplyMoveLimits(int Index, int32_t& MinDelta, int32_t& MaxDelt
     MinDelta = Limit(MinDelta, LeftGap(Index), 0);
   if (Index < GetCount() - 1 && ElementSelected(Index + 1) != selected)
     MaxDelta = Limit(MaxDelta, 0, RightGap(Index));
+  // Nothing moves past the largest show time.
+  MaxDelta = Limit(MaxDelta, 0, std::max(kMaxShowTime - ElementEnd(Index), 0));
 }
 
 void TMediaTrack::QueryPolyMove(int& Count, int32_t& MinDelta, int32_t& MaxDelta) const {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "show/showtime.h"
 #include "strings/gettext.h"
 #include "support/track_fixture.h"
 
@@ -251,8 +252,9 @@ TEST_F(AudioTrackTest, PolyMoveStopsAtNeighboursThatStayBehind) {
     int count;
     int32_t minDelta, maxDelta;
   } const cases[] = {
-      {{1}, {}, 1, -1000, 2000},        {{0}, {}, 1, -1000, 1000},    {{0, 1}, {}, 2, -1000, 2000},
-      {{1, 2}, {}, 2, -1000, 2000},     {{1, 3}, {}, 2, -1000, 2000}, {{3}, {}, 1, -2000, kNoLimit},
+      {{1}, {}, 1, -1000, 2000},        {{0}, {}, 1, -1000, 1000},
+      {{0, 1}, {}, 2, -1000, 2000},     {{1, 2}, {}, 2, -1000, 2000},
+      {{1, 3}, {}, 2, -1000, 2000},     {{3}, {}, 1, -2000, kMaxShowTime - 9500},
       {{1}, {0, 2}, 1, -1000, 2000},  // frozen neighbours staying behind only block their room
       {{1, 2}, {2}, 2, 0, 0},         // a frozen member blocks the whole move
       {{}, {}, 0, -kNoLimit, kNoLimit},

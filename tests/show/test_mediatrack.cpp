@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "show/diatrack.h"
+#include "show/showtime.h"
 #include "support/track_fixture.h"
 
 namespace kadrin {
@@ -127,12 +128,13 @@ TEST_F(ThreeEvents, MoveLimitsComeFromNeighboursThatStayBehind) {
     int32_t min, max;
   };
   const Case cases[] = {
-      {{}, {}, 0, -kNoLimit, kNoLimit},  // nothing selected: untouched
-      {{1}, {}, 1, -1000, 2000},         // gaps to both neighbours
-      {{0}, {}, 1, -1000, 1000},         // never before time 0
-      {{2}, {}, 1, -2000, kNoLimit},     // the last has no right limit
-      {{0, 1}, {}, 2, -1000, 2000},      // neighbours moving along impose nothing
-      {{0, 2}, {}, 2, -1000, 1000},     {{0, 1, 2}, {}, 3, -1000, kNoLimit},
+      {{}, {}, 0, -kNoLimit, kNoLimit},           // nothing selected: untouched
+      {{1}, {}, 1, -1000, 2000},                  // gaps to both neighbours
+      {{0}, {}, 1, -1000, 1000},                  // never before time 0
+      {{2}, {}, 1, -2000, kMaxShowTime - 10000},  // the last stops at the largest show time
+      {{0, 1}, {}, 2, -1000, 2000},               // neighbours moving along impose nothing
+      {{0, 2}, {}, 2, -1000, 1000},
+      {{0, 1, 2}, {}, 3, -1000, kMaxShowTime - 10000},
       {{1, 2}, {2}, 2, 0, 0},         // a frozen element blocks the move
       {{1}, {0, 2}, 1, -1000, 2000},  // frozen neighbours only limit like others
   };
