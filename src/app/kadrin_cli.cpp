@@ -109,7 +109,7 @@ bool ReadShow(const QString& file, TShow& show, QString& error) {
     return false;
   }
   if (result.DamagedRecords > 0)
-    std::fprintf(stderr, "kadrin-cli: %s: %d beschädigte Datensätze übersprungen\n",
+    std::fprintf(stderr, "kadrin-cli: %s: beschädigte Datensätze übersprungen: %d\n",
                  qPrintable(file), result.DamagedRecords);
   if (result.MissingWaves > 0)
     std::fprintf(stderr, "kadrin-cli: %s: %d %s\n", qPrintable(file), result.MissingWaves,
