@@ -242,12 +242,20 @@ TEST(Cli, InputsThatAreNoShowAreRefusedAndNothingIsWritten) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   const QString device = dir.filePath("zufall.json");
   ASSERT_TRUE(QFile::link("/dev/urandom", device));
+  // A show whose sample is a pipe: reading it would wait for a writer.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("klang.wav")).constData(), 0600), 0);
+  const QString pipeSample = dir.filePath("pipe-sample.json");
+  QFile j(pipeSample);
+  ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+  j.write(R"({"audioTracks": [{"samples": [{"file": "klang.wav", "start": 0}]}]})");
+  j.close();
   struct Case {
     QString In;
     QString Message;
   };
   const QList<Case> cases = {
       {randomKd5, "ist keine Projekt- oder Blockdatei"},
+      {pipeSample, "klang.wav“ ist eine benannte Pipe (FIFO)"},
       {dir.filePath("ordner.kd5"), "ist ein Ordner, keine Show-Datei"},
       {dir.filePath("ordner"), "ist ein Ordner, keine Show-Datei"},
       {fifo, "FIFO"},
