@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,7 +90,12 @@ TProjectFileOptions FileOptions() {
 }
 
 // Reads a show by its file's extension; false with a one-line message.
+// Skipped records and missing waves are told on stderr; the show is used.
 bool ReadShow(const QString& file, TShow& show, QString& error) {
+  if (QFileInfo(file).isDir()) {
+    error = QStringLiteral("„%1“ ist ein Ordner, keine Show-Datei").arg(file);
+    return false;
+  }
   const QString ext = Suffix(file);
   if (ext == QLatin1String("json")) return LoadShowJson(file, show, error);
   if (ext != QLatin1String("kd5") && ext != QLatin1String("kb5") && ext != QLatin1String("kd4")) {
@@ -97,17 +103,16 @@ bool ReadShow(const QString& file, TShow& show, QString& error) {
         QStringLiteral("%1: unbekannte Dateiart (erwartet .kd5, .kb5, .kd4 oder .json)").arg(file);
     return false;
   }
-  if (!QFileInfo(file).isFile()) {
-    error = QStringLiteral("%1: Datei nicht gefunden").arg(file);
-    return false;
-  }
   const TLoadResult result = LoadShow(show, file, ext != QLatin1String("kb5"), 0, FileOptions());
   if (!result.Ok) {
     error = result.Error;
     return false;
   }
-  if (result.Failures > 0)
-    std::fprintf(stderr, "kadrin-cli: %s: %d %s\n", qPrintable(file), result.Failures,
+  if (result.DamagedRecords > 0)
+    std::fprintf(stderr, "kadrin-cli: %s: beschädigte Datensätze übersprungen: %d\n",
+                 qPrintable(file), result.DamagedRecords);
+  if (result.MissingWaves > 0)
+    std::fprintf(stderr, "kadrin-cli: %s: %d %s\n", qPrintable(file), result.MissingWaves,
                  qPrintable(GetText(268)));
   return true;
 }
@@ -558,7 +563,19 @@ int TransferCommand(const QStringList& args) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  QStringList args = app.arguments().mid(1);
+  // Names are bytes to the system but text here. Bytes that are no UTF-8
+  // cannot be carried through a QString back to the same name, so such a
+  // file could never be found; say so instead of "not found".
+  QStringList args;
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QFile::decodeName(argv[i]);
+    if (QFile::encodeName(arg) != QByteArray(argv[i]))
+      return Fail(QStringLiteral("„%1“: der Name enthält Bytes, die kein gültiges UTF-8 sind "
+                                 "(hier als \uFFFD gezeigt); eine Datei dieses Namens kann "
+                                 "kadrin-cli nicht öffnen oder anlegen, bitte umbenennen")
+                      .arg(arg));
+    args.append(arg);
+  }
   if (args.isEmpty()) {
     std::fputs(kUsage, stderr);
     return kUsageError;

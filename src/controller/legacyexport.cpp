@@ -1,56 +1,37 @@
 #include "controller/legacyexport.h"
 
-#include <QSaveFile>
-#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "controller/kdx3list.h"
+#include "platform/safefile.h"
+#include "projectfile/kdxformat.h"
 
 namespace kadrin {
 
-namespace {
-
-constexpr char kHeader[] = "KADRIN Data!\r\r\n\x1a";
-constexpr uint8_t kStopMark = 2;
-constexpr int kBlankStart = 10;
-constexpr int kBlankEnd = 30;
-
-void PutLE(char* P, uint32_t V, int Bytes) {
-  for (int i = 0; i < Bytes; ++i) P[i] = static_cast<char>((V >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
-
 QByteArray LegacyFileData(const TKdx3List& List) {
-  QByteArray data((kLegacyHeaderRecords + List.Count()) * kLegacyRecordSize, '\0');
-  static_assert(sizeof(kHeader) - 1 == 16);
-  std::copy_n(kHeader, sizeof(kHeader) - 1, data.data());
-  char* r = data.data() + kLegacyHeaderRecords * kLegacyRecordSize;
+  std::vector<kdx::TRecord> records;
+  records.reserve(List.Entries().size());
   for (const TKdx3Entry& e : List.Entries()) {
-    r[0] = static_cast<char>(e.Type);
-    PutLE(r + 1, static_cast<uint32_t>(e.Time), 4);
-    PutLE(r + 5, e.Mask, 2);
+    kdx::TRecord r;
+    r.Type = e.Type;
+    r.Time = e.Time;
+    r.Mask = e.Mask;
     // The old format has one byte for the value: its low byte survives.
-    r[7] = static_cast<char>(e.Value & 0xFF);
-    r[8] = static_cast<char>(e.Param);
-    r[9] = static_cast<char>(e.Stop ? kStopMark : 0);
-    std::fill(r + kBlankStart, r + kBlankEnd, ' ');
-    r += kLegacyRecordSize;
+    r.Value = static_cast<uint8_t>(e.Value & 0xFF);
+    r.Param = e.Param;
+    r.Stop = e.Stop;
+    records.push_back(r);
   }
-  return data;
+  return kdx::EncodeFile(records.data(), static_cast<int>(records.size()));
 }
 
-bool ExportLegacy(const TKdx3List& List, const QString& FileName, QString& Error) {
-  QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(LegacyFileData(List)) < 0 || !file.commit()) {
-    Error =
-        QStringLiteral("%1: kann nicht geschrieben werden (%2)").arg(FileName, file.errorString());
-    return false;
-  }
-  return true;
+bool ExportLegacy(const TKdx3List& List, const QString& FileName, QString& Error,
+                  TWriteSink* Sink) {
+  return WriteFileSafely(FileName, LegacyFileData(List), Error, Sink);
 }
 
-bool ExportLegacy(const TShow& Show, const QString& FileName, QString& Error) {
+bool ExportLegacy(const TShow& Show, const QString& FileName, QString& Error, TWriteSink* Sink) {
   TKdx3List list;
   try {
     list.Build(Show);
@@ -58,7 +39,7 @@ bool ExportLegacy(const TShow& Show, const QString& FileName, QString& Error) {
     Error = QStringLiteral("%1: zu wenig Speicher für die Ereignisliste").arg(FileName);
     return false;
   }
-  return ExportLegacy(list, FileName, Error);
+  return ExportLegacy(list, FileName, Error, Sink);
 }
 
 }  // namespace kadrin

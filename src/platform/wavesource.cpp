@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/inputfile.h"
+
 namespace kadrin {
 namespace {
 
@@ -89,9 +91,13 @@ void TWaveSource::Open(const QString& Name) {
   QFileInfo info(Name);
   if (!info.exists()) throw EWaveError(ErrorText(Name, QString::fromUtf8("Datei nicht gefunden")));
   if (info.isDir()) throw EWaveError(ErrorText(Name, QString::fromUtf8("das ist ein Ordner")));
+  // A pipe or a device would block the reader or never end.
+  QString error;
+  const int fd = OpenRegularFile(Name, QStringLiteral("Audiodatei"), error);
+  if (fd < 0) throw EWaveError(error);
 
   SF_INFO sfInfo{};
-  SNDFILE* file = sf_open(QFile::encodeName(Name).constData(), SFM_READ, &sfInfo);
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
   if (!file) {
     int code = sf_error(nullptr);
     QString reason = code == SF_ERR_UNRECOGNISED_FORMAT

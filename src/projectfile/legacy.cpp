@@ -1,14 +1,14 @@
 #include "projectfile/legacy.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QtEndian>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/inputfile.h"
 #include "platform/markerlist.h"
+#include "projectfile/kdxformat.h"
 #include "show/auxcue.h"
 #include "show/cue.h"
 #include "show/dias.h"
@@ -20,10 +20,8 @@ namespace kadrin {
 
 namespace {
 
-constexpr qsizetype kRecordSize = 32;
-constexpr qsizetype kReservedRecords = 7;
-constexpr qsizetype kMaxRecords = 2000;
-constexpr qsizetype kFirstEventOffset = (1 + kReservedRecords) * kRecordSize;
+using kdx::TRecord;
+
 constexpr int32_t kTimeUnit = 50;       // ms per time step of the file
 constexpr int32_t kLastTime = 216000;   // three hours in time steps
 constexpr int64_t kEndMargin = 100000;  // the show runs on this long after the last record
@@ -38,14 +36,6 @@ constexpr int32_t kCdControlFlag = 16;
 constexpr int kRelayOnTrack = 0;
 constexpr int kRelayOffTrack = 1;
 
-struct TRecord {
-  uint8_t Type = 0;
-  int32_t Time = 0;
-  uint16_t Mask = 0;
-  uint8_t Value = 0;
-  uint8_t Param = 0;
-};
-
 // One step of a projector's lamp and tray as replayed from the records.
 struct TPoint {
   int32_t Time = 0;
@@ -54,29 +44,11 @@ struct TPoint {
   int32_t Position = 0;
 };
 
-QByteArray HeaderRecord() {
-  QByteArray header("KADRIN Data!\r\r\n\x1a", 16);
-  header.append(kRecordSize - header.size(), '\0');
-  return header;
-}
-
 // Only complete records count; a torn last record is left out.
-std::vector<TRecord> ParseRecords(const QByteArray& Data) {
-  std::vector<TRecord> records;
-  if (Data.size() <= kFirstEventOffset) return records;
-  const qsizetype count = std::min((Data.size() - kFirstEventOffset) / kRecordSize, kMaxRecords);
-  records.reserve(static_cast<size_t>(count));
-  for (qsizetype i = 0; i < count; ++i) {
-    const auto* bytes =
-        reinterpret_cast<const uchar*>(Data.constData() + kFirstEventOffset + i * kRecordSize);
-    TRecord r;
-    r.Type = bytes[0];
-    r.Time = qFromLittleEndian<qint32>(bytes + 1);
-    r.Mask = qFromLittleEndian<quint16>(bytes + 5);
-    r.Value = bytes[7];
-    r.Param = bytes[8];
-    records.push_back(r);
-  }
+std::vector<TRecord> ParseRecords(QByteArrayView Data) {
+  std::vector<TRecord> records(static_cast<size_t>(kdx::RecordCount(Data)));
+  for (size_t i = 0; i < records.size(); ++i)
+    records[i] = kdx::DecodeRecord(Data, static_cast<int>(i));
   return records;
 }
 
@@ -364,21 +336,27 @@ void ToggleRelays(TShow& Show, const TRecord& R, int32_t& State) {
 }  // namespace
 
 TLegacyResult ImportLegacy(TShow& Show, const QString& FileName) {
-  TLegacyResult result;
-  QFile file(FileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    result.Error = QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden.").arg(FileName);
+  QByteArray data;
+  QString error;
+  // Nothing after the last record the reader takes is looked at.
+  if (!ReadInputFile(FileName, QStringLiteral("Kadrin-2/3-Datei"), kMaxShowFileSize, data, error,
+                     kdx::kFirstEventOffset + kdx::kMaxRecords * kdx::kRecordSize)) {
+    TLegacyResult result;
+    result.Error = error;
     return result;
   }
-  // Nothing after the last record the reader takes is looked at.
-  const QByteArray data = file.read(kFirstEventOffset + kMaxRecords * kRecordSize);
-  if (data.size() < kRecordSize || data.left(kRecordSize) != HeaderRecord()) {
+  return ImportLegacyData(Show, data);
+}
+
+TLegacyResult ImportLegacyData(TShow& Show, QByteArrayView Data) {
+  TLegacyResult result;
+  if (!kdx::HasHeader(Data)) {
     result.Error = QStringLiteral("No KADRIN file.");
     return result;
   }
   result.Ok = true;
 
-  const std::vector<TRecord> records = ParseRecords(data);
+  const std::vector<TRecord> records = ParseRecords(Data);
   const int64_t lastStep = records.empty() ? 0 : records.back().Time;
   const auto endTime =
       static_cast<int32_t>(std::clamp<int64_t>(lastStep * kTimeUnit + kEndMargin, 0, kMaxEnd));

@@ -3,6 +3,7 @@
 // compiled controller list of a show as 32-byte records. Importing turns it
 // back into an editable show.
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace kadrin {
@@ -22,6 +23,9 @@ struct TLegacyResult {
 // Adds the file's slide events (with the slides they need in the trays),
 // relay events on the first two aux tracks and CD-player markers to an empty
 // show, rebuilds the projector and aux lists and marks the show modified.
+// A file that is no regular file or larger than kMaxShowFileSize is refused.
 TLegacyResult ImportLegacy(TShow& Show, const QString& FileName);
+// The same from the file's bytes.
+TLegacyResult ImportLegacyData(TShow& Show, QByteArrayView Data);
 
 }  // namespace kadrin

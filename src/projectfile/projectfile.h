@@ -9,9 +9,12 @@
 
 #include "projectfile/linecipher.h"
 
+class QIODevice;
+
 namespace kadrin {
 
 class TShow;
+class TWriteSink;
 
 struct TProjectFileOptions {
   // The wave directories of the settings; either may be empty.
@@ -24,12 +27,20 @@ struct TProjectFileOptions {
   // current. A sample keeps its stored "show waveform" flag only when this
   // says yes; without it the flag is taken as stored.
   std::function<bool(const QString& WaveFile)> WaveformDataCurrent;
+  // Where a save's bytes go; nullptr for the disk. Tests put in one that fails.
+  TWriteSink* Sink = nullptr;
 };
 
 struct TLoadResult {
+  // False: nothing was read, the show is as it was, Error says why (no
+  // regular file, too large, not a project's header lines).
   bool Ok = true;
-  // Missing or unreadable wave files and damaged records; the program warns
+  // Audio events whose wave file is missing or unreadable; the program warns
   // with this count and text 268.
+  int MissingWaves = 0;
+  // Records that were damaged and skipped.
+  int DamagedRecords = 0;
+  // Both together; any of them leaves a loaded project modified.
   int Failures = 0;
   QString Error;
 };
@@ -44,20 +55,29 @@ bool SaveShow(TShow& Show, const QString& FileName, bool IsProject,
 
 // Reads a project into the emptied show (the caller empties it and resets the
 // curves) or merges a block, adding Offset ms to every event time; merged
-// events come selected. A missing file changes nothing (Ok false, Error names
-// it). Afterwards the projector and aux lists are rebuilt; a project leaves
-// the show modified exactly when something failed, a block always.
+// events come selected. A missing file, one that is no regular file or larger
+// than kMaxShowFileSize, or one whose header lines are not a project's
+// (damaged, or written with other keys) changes nothing (Ok false, Error
+// names it). Afterwards the projector and aux lists are rebuilt; a project
+// leaves the show modified exactly when something failed, a block always.
 TLoadResult LoadShow(TShow& Show, const QString& FileName, bool IsProject, int32_t Offset,
                      const TProjectFileOptions& Options);
+// The same from a device (a file in memory, say). FileName names it in
+// messages, and its folder is one of the places waves are looked for.
+TLoadResult LoadShow(TShow& Show, QIODevice& Device, const QString& FileName, bool IsProject,
+                     int32_t Offset, const TProjectFileOptions& Options);
 
 // The earliest start in ms of the selected events a block file was written
 // with (the extension is replaced by ".kb5"); 0 when unknown.
 int32_t BlockStart(const QString& FileName, const TProjectFileOptions& Options);
+int32_t BlockStart(QIODevice& Device, const TProjectFileOptions& Options);
 
 // Reads the audio events of the project again, e.g. after the wave
 // directories changed: events whose wave was missing are added now, those
 // already on their track are left alone. Failures as in LoadShow; the show
 // becomes modified when something failed.
 TLoadResult ReloadAudio(TShow& Show, const QString& FileName, const TProjectFileOptions& Options);
+TLoadResult ReloadAudio(TShow& Show, QIODevice& Device, const QString& FileName,
+                        const TProjectFileOptions& Options);
 
 }  // namespace kadrin

@@ -3,7 +3,7 @@
 // skipped and counted, and nothing in a record can make the reader allocate
 // or loop beyond the size of the file.
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/inputfile.h"
 #include "projectfile/linesource.h"
 #include "projectfile/projectfile.h"
 #include "projectfile/records.h"
@@ -38,9 +39,10 @@ int16_t Level(uint16_t Stored) {
 
 class TShowReader {
  public:
-  TShowReader(TShow& Show, const QString& FileName, TMode Mode, int32_t Offset,
+  TShowReader(TShow& Show, QIODevice& Device, const QString& FileName, TMode Mode, int32_t Offset,
               const TProjectFileOptions& Options)
       : show_(Show),
+        device_(Device),
         fileName_(FileName),
         mode_(Mode),
         offset_(Offset),
@@ -51,7 +53,7 @@ class TShowReader {
 
  private:
   bool Damaged() {
-    ++failures_;
+    ++damaged_;
     return false;
   }
   void Dispatch(const QByteArray& Line);
@@ -73,18 +75,24 @@ class TShowReader {
   void ReadAudioEvent(const TRecordView& R);
   void ReadEnvelope(const TRecordView& R, bool InMs);
   void CompleteSample();
-  void CloseWave(bool Failed);
+  void CloseWave();
+  // The audio event being read is given up because its record is damaged.
+  void DropSample() {
+    CloseWave();
+    Damaged();
+  }
   // The n pairs of BE32 values from position 9 of a CUTT, VOLQ or VOLP
   // record; false when the line does not hold them.
   static bool Pairs(const TRecordView& R, std::vector<std::pair<int32_t, int32_t>>& Out);
 
   TShow& show_;
+  QIODevice& device_;
   QString fileName_;
   TMode mode_;
   int32_t offset_;
   const TProjectFileOptions& options_;
   bool selected_;
-  int failures_ = 0;
+  int damaged_ = 0, missingWaves_ = 0;
   QString pendingName_, pendingComment_;
   int poolHint_ = 0;  // pool slots below it are taken
   // The audio event being read: its wave, the track of its record.
@@ -95,51 +103,55 @@ class TShowReader {
   int sampleTrack_ = -1;
 };
 
+// Whether header lines 2..7 are a project's. A damaged digit garbles at
+// most two lines in a row; random bytes, another format or other keys make
+// none of them right.
+bool PlausibleHeader(TLineSource& Source, qint64& Skip) {
+  static const char* const kKeys[] = {"VersionID", "AUDIOEVENTS", "SLIDEEVENTS", "MEDIAEVENTS",
+                                      "AUXLINES"};
+  QByteArray line;
+  bool overlong = false;
+  int right = 0;
+  for (int n = 2; n <= kHeaderLines && Source.Next(line, overlong); ++n) {
+    if (n == 2 ? line == kDataFileLine : KeywordKey(line) == QByteArrayView(kKeys[n - 3])) ++right;
+    if (n == kHeaderLines && KeywordKey(line) == QByteArrayView("AUXLINES"))
+      Skip = KeywordValue(line).toLongLong();
+  }
+  return right >= 2;
+}
+
 TLoadResult TShowReader::Read() {
   TLoadResult result;
-  QFile file(fileName_);
-  if (!QFileInfo(fileName_).isFile()) {
-    result.Ok = false;
-    result.Error = QStringLiteral("Die Datei \"%1\" wurde nicht gefunden").arg(fileName_);
-    return result;
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    result.Ok = false;
-    result.Error = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
-                       .arg(fileName_, file.errorString());
-    return result;
-  }
-  TLineSource source(file, options_.Keys);
+  TLineSource source(device_, options_.Keys);
   bool malformed = false;
   if (!source.Start(malformed)) {
     result.Ok = false;
-    result.Error = QStringLiteral("Die Datei \"%1\" ist leer").arg(fileName_);
+    result.Error = QStringLiteral("Die Datei „%1“ ist leer").arg(fileName_);
     return result;
   }
-
-  // Lines 2..7; a file whose first lines make no sense at all is damaged or
-  // was written with other keys, which the warning should show.
+  qint64 skip = 0;
+  if (!PlausibleHeader(source, skip)) {
+    result.Ok = false;
+    result.Error = QStringLiteral(
+                       "Die Datei „%1“ ist keine Projekt- oder Blockdatei: ihre Kopfzeilen sind "
+                       "beschädigt oder mit anderen Schlüsseln geschrieben")
+                       .arg(fileName_);
+    return result;
+  }
+  if (malformed) ++damaged_;
   QByteArray line;
   bool overlong = false;
-  bool plausible = !malformed;
-  qint64 skip = 0;
-  for (int n = 2; n <= kHeaderLines && source.Next(line, overlong); ++n) {
-    if (n == 2 && line != kDataFileLine) plausible = false;
-    if (n == 3 && KeywordKey(line) != QByteArrayView("VersionID")) plausible = false;
-    if (n == kHeaderLines && KeywordKey(line) == QByteArrayView("AUXLINES"))
-      skip = KeywordValue(line).toLongLong();
-  }
-  if (!plausible) ++failures_;
   for (qint64 i = 0; i < skip && source.Next(line, overlong); ++i) {
   }
 
   if (mode_ != TMode::Audio) show_.Markers().BeginUpdate();
   while (source.Next(line, overlong)) {
     if (overlong)
-      ++failures_;
+      Damaged();
     else
       Dispatch(line);
   }
+  const int failures = damaged_ + missingWaves_;
   if (mode_ != TMode::Audio) {
     show_.Markers().EndUpdate();
     show_.BuildAllCueLists();
@@ -147,17 +159,19 @@ TLoadResult TShowReader::Read() {
   }
   switch (mode_) {
     case TMode::Project:
-      show_.SetModified(failures_ > 0);
+      show_.SetModified(failures > 0);
       break;
     case TMode::Block:
       // The merged events are in no file yet.
       show_.SetModified(true);
       break;
     case TMode::Audio:
-      if (failures_ > 0) show_.SetModified(true);
+      if (failures > 0) show_.SetModified(true);
       break;
   }
-  result.Failures = failures_;
+  result.DamagedRecords = damaged_;
+  result.MissingWaves = missingWaves_;
+  result.Failures = failures;
   return result;
 }
 
@@ -342,14 +356,15 @@ void TShowReader::ReadOldPath(const TRecordView& R, bool Pool) {
 }
 
 void TShowReader::ReadAuxEvent(const TRecordView& R) {
+  // The title is the rest of the record from position 30; the length field
+  // at 27 is not needed to find it.
   if (!R.Has(1, kAuxHeadLength)) return void(Damaged());
-  const int titleLength = R.BE16(27);
-  if (!R.Has(kAuxHeadLength + 1, titleLength)) return void(Damaged());
   const int t = R.B(5);
-  const std::optional<int32_t> time = ShowTime(R.BE32(6), offset_);
-  if (t >= kAuxTracks || !time) return;
+  if (t >= kAuxTracks) return;
   TAuxCue cue;
-  cue.SetTime(*time);
+  // A time the track cannot hold is refused by the setter, as in editing.
+  const int64_t time = int64_t{R.BE32(6)} + offset_;
+  cue.SetTime(static_cast<int32_t>(std::min<int64_t>(time, std::numeric_limits<int32_t>::max())));
   cue.RelayMask = R.BE32(10);
   cue.DimmerMask = R.BE32(14);
   cue.Level = static_cast<uint16_t>(std::min<int>(R.BE16(18), 1000));
@@ -359,7 +374,7 @@ void TShowReader::ReadAuxEvent(const TRecordView& R) {
   cue.Freezed = flags & 2;
   cue.Active = flags & 4;
   cue.Group = static_cast<int16_t>(R.BE16(25));
-  cue.Title = FromCp1252(R.Bytes(kAuxHeadLength + 1, titleLength)).left(kTitleMax);
+  cue.Title = FromCp1252(R.Rest(kAuxHeadLength + 1)).left(kTitleMax);
   cue.Selected = selected_;
   show_.AuxTrack(t).Add(cue);
 }
@@ -420,10 +435,9 @@ void TShowReader::ReadSlideEvent(const TRecordView& R) {
   if (target) target->InsertCopy(cue);
 }
 
-void TShowReader::CloseWave(bool Failed) {
+void TShowReader::CloseWave() {
   sample_.reset();
   sampleTrack_ = -1;
-  if (Failed) ++failures_;
 }
 
 const TWaveFile* TShowReader::OpenWave(QByteArrayView Stored) {
@@ -450,9 +464,9 @@ const TWaveFile* TShowReader::OpenWave(QByteArrayView Stored) {
 }
 
 void TShowReader::ReadWave(const QByteArray& Line) {
-  CloseWave(false);
+  CloseWave();
   const TWaveFile* wave = OpenWave(KeywordValue(Line));
-  if (!wave) return CloseWave(true);
+  if (!wave) return void(++missingWaves_);
   sample_ = std::make_unique<TSample>();
   sample_->Assign(*wave);
   sample_->SetStartTime(0);
@@ -474,7 +488,7 @@ bool TShowReader::Pairs(const TRecordView& R, std::vector<std::pair<int32_t, int
 void TShowReader::ReadCuts(const TRecordView& R) {
   if (!sample_) return;
   std::vector<std::pair<int32_t, int32_t>> pairs;
-  if (!Pairs(R, pairs)) return CloseWave(true);
+  if (!Pairs(R, pairs)) return DropSample();
   std::vector<TCutRegion> cuts;
   cuts.reserve(pairs.size());
   for (const auto& [start, length] : pairs) cuts.push_back({start, length});
@@ -484,11 +498,11 @@ void TShowReader::ReadCuts(const TRecordView& R) {
 void TShowReader::ReadAudioEvent(const TRecordView& R) {
   const QString title = std::exchange(pendingName_, QString());
   if (!sample_) return;
-  if (!R.Has(1, 28)) return CloseWave(true);
+  if (!R.Has(1, 28)) return DropSample();
   const auto start = ShowTime(R.BE32(6), offset_);
   const auto fadeInEnd = ShowTime(R.BE32(10), offset_);
   const auto fadeOutStart = ShowTime(R.BE32(14), offset_);
-  if (!start || !fadeInEnd || !fadeOutStart) return CloseWave(false);
+  if (!start || !fadeInEnd || !fadeOutStart) return CloseWave();
   TSample& s = *sample_;
   s.Title = title;
   sampleTrack_ = R.B(5);
@@ -509,7 +523,7 @@ void TShowReader::ReadAudioEvent(const TRecordView& R) {
 void TShowReader::ReadEnvelope(const TRecordView& R, bool InMs) {
   if (!sample_) return;
   std::vector<std::pair<int32_t, int32_t>> pairs;
-  if (!Pairs(R, pairs) || sampleTrack_ < 0) return CloseWave(true);
+  if (!Pairs(R, pairs) || sampleTrack_ < 0) return DropSample();
   std::vector<TEnvelopePoint> points;
   points.reserve(pairs.size());
   for (const auto& [position, volume] : pairs)
@@ -530,25 +544,60 @@ void TShowReader::CompleteSample() {
     }
   }
   // Done with it: a stray record after this one cannot add it twice.
-  CloseWave(false);
+  CloseWave();
+}
+
+// The file read whole, within the size limit; Ok false when it cannot be.
+TLoadResult ReadFile(const QString& FileName, QByteArray& Data) {
+  TLoadResult result;
+  result.Ok =
+      ReadInputFile(FileName, QStringLiteral("Show-Datei"), kMaxShowFileSize, Data, result.Error);
+  return result;
+}
+
+TLoadResult ReadShow(TShow& Show, const QString& FileName, TMode Mode, int32_t Offset,
+                     const TProjectFileOptions& Options) {
+  QByteArray data;
+  TLoadResult result = ReadFile(FileName, data);
+  if (!result.Ok) return result;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  return TShowReader(Show, buffer, FileName, Mode, Offset, Options).Read();
 }
 
 }  // namespace
 
 TLoadResult LoadShow(TShow& Show, const QString& FileName, bool IsProject, int32_t Offset,
                      const TProjectFileOptions& Options) {
-  return TShowReader(Show, FileName, IsProject ? TMode::Project : TMode::Block, Offset, Options)
+  return ReadShow(Show, FileName, IsProject ? TMode::Project : TMode::Block, Offset, Options);
+}
+
+TLoadResult LoadShow(TShow& Show, QIODevice& Device, const QString& FileName, bool IsProject,
+                     int32_t Offset, const TProjectFileOptions& Options) {
+  return TShowReader(Show, Device, FileName, IsProject ? TMode::Project : TMode::Block, Offset,
+                     Options)
       .Read();
 }
 
 TLoadResult ReloadAudio(TShow& Show, const QString& FileName, const TProjectFileOptions& Options) {
-  return TShowReader(Show, FileName, TMode::Audio, 0, Options).Read();
+  return ReadShow(Show, FileName, TMode::Audio, 0, Options);
+}
+
+TLoadResult ReloadAudio(TShow& Show, QIODevice& Device, const QString& FileName,
+                        const TProjectFileOptions& Options) {
+  return TShowReader(Show, Device, FileName, TMode::Audio, 0, Options).Read();
 }
 
 int32_t BlockStart(const QString& FileName, const TProjectFileOptions& Options) {
-  QFile file(ChangeExtension(FileName, QStringLiteral(".kb5")));
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  TLineSource source(file, Options.Keys);
+  QByteArray data;
+  if (!ReadFile(ChangeExtension(FileName, QStringLiteral(".kb5")), data).Ok) return 0;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  return BlockStart(buffer, Options);
+}
+
+int32_t BlockStart(QIODevice& Device, const TProjectFileOptions& Options) {
+  TLineSource source(Device, Options.Keys);
   bool malformed = false;
   if (!source.Start(malformed)) return 0;
   QByteArray line;

@@ -1,19 +1,12 @@
 // Writing project and block files.
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
+#include "platform/safefile.h"
 #include "projectfile/projectfile.h"
 #include "projectfile/records.h"
 #include "show/show.h"
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace kadrin {
 
@@ -299,85 +292,28 @@ void CountSelectedUses(TShow& Show) {
   }
 }
 
-std::filesystem::path FsPath(const QString& Name) {
-  return QFileInfo(Name).filesystemFilePath();
-}
-
-QString Reason(const std::error_code& Code) {
-  return QString::fromLocal8Bit(Code.message());
-}
-
-// Writes the whole file under Temp and makes sure it reached the disk.
-bool WriteTemp(const QString& Temp, TShow& Show, bool IsProject, const TProjectFileOptions& Options,
-               QString& Error) {
-  QFile file(Temp);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    Error = QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2")
-                .arg(Temp, file.errorString());
-    return false;
-  }
-  TFileWriter out(file, Options.Keys);
-  TShowWriter(Show, IsProject, Options, out).Write();
-  bool ok = out.Ok() && file.flush();
-#ifdef Q_OS_UNIX
-  ok = ok && ::fsync(file.handle()) == 0;
-#endif
-  const QString reason = file.errorString();
-  file.close();
-  if (!ok || file.error() != QFileDevice::NoError) {
-    Error = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(Temp, reason);
-    file.remove();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool SaveShow(TShow& Show, const QString& FileName, bool IsProject,
               const TProjectFileOptions& Options, QString& Error) {
   const QString target =
       ChangeExtension(FileName, IsProject ? QStringLiteral(".kd5") : QStringLiteral(".kb5"));
-  const QString backup = ChangeExtension(target, QStringLiteral(".bak"));
-  const QString temp = target + QStringLiteral(".new");
-  const QFileInfo targetInfo(target);
-  if (targetInfo.exists() && !targetInfo.isFile()) {
-    Error = QStringLiteral(
-                "Die Datei \"%1\" kann nicht geschrieben werden: an ihrer Stelle "
-                "steht ein Ordner")
-                .arg(target);
+  TSafeFile file(target, Options.Sink);
+  // The old file stays in place until the new one replaces it in one step;
+  // the backup is a second name for it.
+  file.SetBackupName(ChangeExtension(target, QStringLiteral(".bak")));
+  if (!file.Open()) {
+    Error = file.ErrorText();
     return false;
   }
   if (!IsProject) CountSelectedUses(Show);
-  if (!WriteTemp(temp, Show, IsProject, Options, Error)) return false;
-
-  // The old file stays in place until the new one replaces it in one step;
-  // the backup is a second name for it (or a copy where links fail).
-  std::error_code ec;
-  if (targetInfo.exists()) {
-    if (QFileInfo::exists(backup) && !QFile::remove(backup)) {
-      Error =
-          QStringLiteral("Die alte Sicherungskopie \"%1\" kann nicht gelöscht werden").arg(backup);
-      QFile::remove(temp);
-      return false;
-    }
-    std::filesystem::create_hard_link(FsPath(target), FsPath(backup), ec);
-    if (ec) {
-      ec.clear();
-      std::filesystem::copy_file(FsPath(target), FsPath(backup), ec);
-    }
-    if (ec) {
-      Error = QStringLiteral("Die Sicherungskopie \"%1\" kann nicht angelegt werden: %2")
-                  .arg(backup, Reason(ec));
-      QFile::remove(temp);
-      return false;
-    }
-  }
-  std::filesystem::rename(FsPath(temp), FsPath(target), ec);
-  if (ec) {
-    Error =
-        QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden: %2").arg(target, Reason(ec));
-    QFile::remove(temp);
+  TFileWriter out(file, Options.Keys);
+  TShowWriter(Show, IsProject, Options, out).Write();
+  if (!out.Ok() || !file.Commit()) {
+    file.Cancel();
+    Error = file.ErrorText().isEmpty()
+                ? QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden").arg(target)
+                : file.ErrorText();
     return false;
   }
   Show.SetModified(false);

@@ -1,15 +1,15 @@
 #include "projectfile/showjson.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
 #include <limits>
 #include <set>
 
+#include "platform/inputfile.h"
+#include "platform/safefile.h"
 #include "projectfile/jsonfields.h"
 #include "projectfile/jsonmedia.h"
 #include "show/show.h"
@@ -386,23 +386,15 @@ bool ShowFromJson(const QByteArray& Json, TShow& Show, QString& Error, const QSt
   return Fill(doc.object(), Show, BaseDir, Error);
 }
 
-bool SaveShowJson(const TShow& Show, const QString& FileName, QString& Error) {
-  QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(ShowToJson(Show)) < 0 || !file.commit()) {
-    Error =
-        QStringLiteral("%1: kann nicht geschrieben werden (%2)").arg(FileName, file.errorString());
-    return false;
-  }
-  return true;
+bool SaveShowJson(const TShow& Show, const QString& FileName, QString& Error, TWriteSink* Sink) {
+  return WriteFileSafely(FileName, ShowToJson(Show), Error, Sink);
 }
 
 bool LoadShowJson(const QString& FileName, TShow& Show, QString& Error) {
-  QFile file(FileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Error = QStringLiteral("%1: kann nicht gelesen werden (%2)").arg(FileName, file.errorString());
+  QByteArray json;
+  if (!ReadInputFile(FileName, QStringLiteral("Show-Datei"), kMaxShowFileSize, json, Error))
     return false;
-  }
-  if (!ShowFromJson(file.readAll(), Show, Error, QFileInfo(FileName).absolutePath())) {
+  if (!ShowFromJson(json, Show, Error, QFileInfo(FileName).absolutePath())) {
     Error = FileName + QStringLiteral(": ") + Error;
     return false;
   }

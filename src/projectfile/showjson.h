@@ -8,6 +8,7 @@
 namespace kadrin {
 
 class TShow;
+class TWriteSink;
 
 QByteArray ShowToJson(const TShow& Show);
 
@@ -17,8 +18,12 @@ QByteArray ShowToJson(const TShow& Show);
 bool ShowFromJson(const QByteArray& Json, TShow& Show, QString& Error,
                   const QString& BaseDir = QString());
 
-// File variants; errors name the file as well.
-bool SaveShowJson(const TShow& Show, const QString& FileName, QString& Error);
+// File variants; errors name the file as well. Saving replaces the file only
+// once the new one is complete (Sink: where the bytes go, nullptr for the
+// disk). Loading refuses what is no regular file or is larger than
+// kMaxShowFileSize.
+bool SaveShowJson(const TShow& Show, const QString& FileName, QString& Error,
+                  TWriteSink* Sink = nullptr);
 bool LoadShowJson(const QString& FileName, TShow& Show, QString& Error);
 
 }  // namespace kadrin

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -213,6 +214,93 @@ TEST(Cli, FileFaultsLeaveNoOutput) {
     }
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.kdx"});
+}
+
+TEST(Cli, InputsThatAreNoShowAreRefusedAndNothingIsWritten) {
+  QTemporaryDir dir;
+  const QString good = dir.filePath("gut.kd5");
+  ASSERT_EQ(RunCli({"convert", kShow, good}).ExitCode, 0);
+  QFile goodFile(good);
+  ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+  const QByteArray goodBytes = goodFile.readAll();
+  goodFile.close();
+
+  QByteArray random(8192, '\0');
+  uint32_t x = 7;
+  for (char& c : random) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  const QString randomKd5 = dir.filePath("zufall.kd5");
+  QFile f(randomKd5);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(random);
+  f.close();
+  ASSERT_TRUE(QDir(dir.path()).mkdir("ordner.kd5"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("ordner"));
+  const QString fifo = dir.filePath("pipe.json");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString device = dir.filePath("zufall.json");
+  ASSERT_TRUE(QFile::link("/dev/urandom", device));
+  // A show whose sample is a pipe: reading it would wait for a writer.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("klang.wav")).constData(), 0600), 0);
+  const QString pipeSample = dir.filePath("pipe-sample.json");
+  QFile j(pipeSample);
+  ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+  j.write(R"({"audioTracks": [{"samples": [{"file": "klang.wav", "start": 0}]}]})");
+  j.close();
+  struct Case {
+    QString In;
+    QString Message;
+  };
+  const QList<Case> cases = {
+      {randomKd5, "ist keine Projekt- oder Blockdatei"},
+      {pipeSample, "klang.wav“ ist eine benannte Pipe (FIFO)"},
+      {dir.filePath("ordner.kd5"), "ist ein Ordner, keine Show-Datei"},
+      {dir.filePath("ordner"), "ist ein Ordner, keine Show-Datei"},
+      {fifo, "FIFO"},
+      {device, "Gerät"},
+  };
+  for (const Case& c : cases) {
+    const TRun r = RunCli({"convert", c.In, good});
+    EXPECT_EQ(r.ExitCode, 2) << c.In.toStdString();
+    EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.Err).contains(c.Message)) << r.Err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.Err).contains(c.In)) << r.Err.toStdString();
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(goodFile.readAll(), goodBytes) << c.In.toStdString();
+    goodFile.close();
+  }
+}
+
+TEST(Cli, DamagedRecordsAreToldApartFromMissingWaves) {
+  QTemporaryDir dir;
+  const QString project = dir.filePath("show.kd5");
+  ASSERT_EQ(RunCli({"convert", kShow, project}).ExitCode, 0);
+  // A line far beyond any record's length cannot be read: one damaged record.
+  QFile f(project);
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write(QByteArray(5 << 20, '0') + "\r\n");
+  f.close();
+  const TRun r = RunCli({"convert", project, dir.filePath("back.json")});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(r.Err).contains("beschädigte Datensätze übersprungen: 1"))
+      << r.Err.toStdString();
+  EXPECT_FALSE(QString::fromUtf8(r.Err).contains(kadrin::GetText(268))) << r.Err.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath("back.json")));
+}
+
+TEST(Cli, ANameThatIsNoUtf8IsExplained) {
+  QTemporaryDir dir;
+  // The name's bytes go through the shell: a QString cannot carry them.
+  QProcess p;
+  p.setWorkingDirectory(dir.path());
+  p.start("/bin/sh", {"-c", "exec \"$0\" dump \"$(printf 'a\\377b.kd5')\"",
+                      QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli")});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 2);
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_TRUE(err.contains("kein gültiges UTF-8")) << err.toStdString();
 }
 
 TEST(Cli, CompileAndExportTheControllerList) {

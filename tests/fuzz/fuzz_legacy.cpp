@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -62,11 +61,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QTemporaryFile file;
-  if (!file.open()) return 0;
-  file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-  file.flush();
   kadrin::TShow show;
-  kadrin::ImportLegacy(show, file.fileName());
+  kadrin::ImportLegacyData(
+      show, QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
   return 0;
 }

@@ -61,7 +61,8 @@ TEST_F(ProjectFileDamage, DamagedRecordsAreSkippedAndCounted) {
   struct TCase {
     const char* Name;
     QList<QByteArray> Lines;
-    int Failures;
+    int Damaged;
+    int MissingWaves = 0;
   };
   const TCase cases[] = {
       {"marker too short", {TRecordWriter(pf::kTagMarker).Zeros(16).Data()}, 1},
@@ -77,9 +78,7 @@ TEST_F(ProjectFileDamage, DamagedRecordsAreSkippedAndCounted) {
             .Bytes("abcde")
             .Data()},
        1},
-      {"aux title longer than the line",
-       {TRecordWriter(pf::kTagAux).B(0).Zeros(18).B(0).BE16(0).BE16(1000).B(0).Bytes("x").Data()},
-       1},
+      {"aux record shorter than its head", {TRecordWriter(pf::kTagAux).B(0).Zeros(20).Data()}, 1},
       {"slide event too short", {TRecordWriter(pf::kTagSlideEvent).Zeros(26).Data()}, 1},
       {"slide event times out of order", {SlideEvent(0, 5000, 4000, 6000, 7000)}, 1},
       {"cut count beyond the line",
@@ -96,6 +95,7 @@ TEST_F(ProjectFileDamage, DamagedRecordsAreSkippedAndCounted) {
       {"wave nowhere to be found",
        {Wave(Path("fehlt.wav")), Cuts(0), AudioEvent(0, 0, 1000),
         TRecordWriter(pf::kTagEnvelope).BE32(0).Data()},
+       0,
        1},
       {"giant line", {giant}, 1},
       {"giant line with a partial last block", {giant + "12345"}, 1},
@@ -118,8 +118,10 @@ TEST_F(ProjectFileDamage, DamagedRecordsAreSkippedAndCounted) {
     TShow show;
     const TLoadResult result = LoadShow(show, Path("damaged.kd5"), true, 0, options_);
     EXPECT_TRUE(result.Ok);
-    EXPECT_EQ(result.Failures, c.Failures);
-    EXPECT_EQ(show.Modified(), c.Failures > 0);
+    EXPECT_EQ(result.DamagedRecords, c.Damaged);
+    EXPECT_EQ(result.MissingWaves, c.MissingWaves);
+    EXPECT_EQ(result.Failures, c.Damaged + c.MissingWaves);
+    EXPECT_EQ(show.Modified(), c.Damaged + c.MissingWaves > 0);
     EXPECT_EQ(Objects(show), 0);
     EXPECT_EQ(show.Curves().Curve(4)->Name, QStringLiteral("danach"));
   }
@@ -142,19 +144,28 @@ TEST_F(ProjectFileDamage, TruncatedOrFlippedFilesLoadWhatIsSound) {
     Result = LoadShow(loaded, Path("damaged.kd5"), true, 0, options_);
     return Objects(loaded);
   };
-  // Read with other keys every line is garbage: nothing loads, one warning.
+  // Read with other keys every line is garbage: the file is refused and the
+  // show left as it was.
   TProjectFileOptions otherKeys = options_;
   otherKeys.Keys.Seed ^= 1;
   TShow garbage;
-  EXPECT_EQ(LoadShow(garbage, Path("rich.kd5"), true, 0, otherKeys).Failures, 1);
-  EXPECT_EQ(Objects(garbage), 0);
+  garbage.Markers().Add(TMarker{});
+  const TLoadResult refused = LoadShow(garbage, Path("rich.kd5"), true, 0, otherKeys);
+  EXPECT_FALSE(refused.Ok);
+  EXPECT_TRUE(refused.Error.contains(QStringLiteral("keine Projekt")))
+      << refused.Error.toStdString();
+  EXPECT_EQ(Objects(garbage), 1);
+  EXPECT_FALSE(garbage.Modified());
 
+  // A cut file is still a project while its first three lines are whole.
+  qsizetype headerEnd = 0;
+  for (int n = 0; n < 3; ++n) headerEnd = bytes.indexOf("\r\n", headerEnd) + 2;
   for (const double at : {0.0, 0.05, 0.3, 0.5, 0.77, 0.95, 0.999}) {
     SCOPED_TRACE(at);
     const auto cut = static_cast<qsizetype>(at * static_cast<double>(bytes.size()));
     TLoadResult result;
     EXPECT_LE(load(bytes.left(cut), result), all);
-    EXPECT_EQ(result.Ok, cut > 0);
+    EXPECT_EQ(result.Ok, cut >= headerEnd - 2);
     // A flipped digit garbles its line and the start of the next; the chain
     // catches up after that, so little is lost.
     qsizetype pos = std::clamp<qsizetype>(cut, 20, bytes.size() - 1);
@@ -163,6 +174,97 @@ TEST_F(ProjectFileDamage, TruncatedOrFlippedFilesLoadWhatIsSound) {
     flipped[pos] = flipped[pos] == '0' ? '7' : '0';
     EXPECT_GE(load(flipped, result), all - 3);
     EXPECT_TRUE(result.Ok);
+  }
+}
+
+TEST_F(ProjectFileDamage, FilesWithoutAProjectsHeaderAreRefused) {
+  QByteArray random(4096, '\0');
+  uint32_t x = 12345;
+  for (char& c : random) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  QList<QByteArray> oneLineWrong = HeaderLines();
+  oneLineWrong[0] = "KADRIN Dada-File";
+  struct TCase {
+    const char* Name;
+    QByteArray Bytes;         // written as they are
+    QList<QByteArray> Lines;  // else enciphered
+    bool Ok;
+  };
+  const TCase cases[] = {
+      {"random bytes", random, {}, false},
+      {"text", "{\"slides\": []}\r\nhallo\r\n", {}, false},
+      {"empty", "", {}, false},
+      {"only two header lines", {}, HeaderLines().mid(0, 1), false},
+      {"one header line garbled", {}, oneLineWrong + QList<QByteArray>{"EAUD"}, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Lines.isEmpty()) {
+      QFile f(Path("x.kd5"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(c.Bytes);
+    } else {
+      ASSERT_TRUE(WriteCipherFile(Path("x.kd5"), c.Lines));
+    }
+    TShow show;
+    show.Markers().Add(TMarker{});
+    show.SetModified(false);
+    const TLoadResult result = LoadShow(show, Path("x.kd5"), true, 0, options_);
+    EXPECT_EQ(result.Ok, c.Ok) << result.Error.toStdString();
+    if (!c.Ok) {
+      EXPECT_TRUE(result.Error.contains(Path("x.kd5"))) << result.Error.toStdString();
+      EXPECT_EQ(Objects(show), 1);
+      EXPECT_FALSE(show.Modified());
+    }
+  }
+}
+
+TEST_F(ProjectFileDamage, AuxRecordsAreReadAsLaidOut) {
+  const auto aux = [](int32_t Time, int Length, const QByteArray& Title) {
+    return TRecordWriter(pf::kTagAux)
+        .B(2)
+        .BE32(Time)
+        .BE32(5)
+        .BE32(0)
+        .BE16(300)
+        .BE32(0)
+        .B(1)
+        .BE16(0)
+        .BE16(Length)
+        .B(0)
+        .Bytes(Title)
+        .Data();
+  };
+  const QByteArray long100(100, 'L');
+  struct TCase {
+    const char* Name;
+    QByteArray Record;
+    int32_t Offset;
+    int32_t Time;
+    QString Title;
+  };
+  const TCase cases[] = {
+      {"length field beyond the line", aux(1000, 60000, "Licht"), 0, 1000, "Licht"},
+      {"length field zero", aux(1000, 0, "Licht"), 0, 1000, "Licht"},
+      {"title longer than 80", aux(1000, 100, long100), 0, 1000, QString(80, 'L')},
+      {"negative time", aux(-500, 5, "Davor"), 0, 0, "Davor"},
+      {"offset takes it below zero", aux(1000, 5, "Block"), -3000, 0, "Block"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(WriteCipherFile(Path("aux.kb5"), HeaderLines() + QList<QByteArray>{c.Record}));
+    TShow show;
+    const TLoadResult result = LoadShow(show, Path("aux.kb5"), false, c.Offset, options_);
+    EXPECT_EQ(result.Failures, 0);
+    ASSERT_EQ(show.AuxTrack(2).Count(), 1);
+    const TAuxCue& cue = *show.AuxTrack(2).Element(0);
+    EXPECT_EQ(cue.Time(), c.Time);
+    EXPECT_EQ(cue.Title, c.Title);
+    EXPECT_EQ(cue.RelayMask, 5);
+    EXPECT_EQ(cue.Level, 300);
+    EXPECT_TRUE(cue.IsOn());
   }
 }
 
