@@ -111,6 +111,11 @@ bool ReadShow(const QString& file, TShow& show, QString& error) {
   if (result.DamagedRecords > 0)
     std::fprintf(stderr, "kadrin-cli: %s: beschädigte Datensätze übersprungen: %d\n",
                  qPrintable(file), result.DamagedRecords);
+  if (result.LateRecords > 0)
+    std::fprintf(stderr,
+                 "kadrin-cli: %s: Einträge hinter der größten Showzeit von 24 Stunden "
+                 "übersprungen: %d\n",
+                 qPrintable(file), result.LateRecords);
   if (result.MissingWaves > 0)
     std::fprintf(stderr, "kadrin-cli: %s: %d %s\n", qPrintable(file), result.MissingWaves,
                  qPrintable(GetText(268)));

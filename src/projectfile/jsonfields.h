@@ -6,9 +6,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+
+#include "show/showtime.h"
 
 namespace kadrin::json {
 
@@ -49,6 +52,18 @@ class TFields {
       return;
     }
     Out = static_cast<T>(static_cast<int64_t>(d));
+  }
+
+  // A show time: Lo..kMaxShowTime, beyond it with the reason a user understands.
+  template <typename T>
+  void Time(const char* Key, T& Out, bool Required = false, int64_t Lo = 0) {
+    if (!Ok()) return;
+    const QJsonValue v = object_.value(QLatin1String(Key));
+    if (v.isDouble() && v.toDouble() > kMaxShowTime) {
+      Fail(Key, ShowTimeTooLateText(static_cast<int64_t>(std::min(v.toDouble(), 1e18))));
+      return;
+    }
+    Int(Key, Lo, kMaxShowTime, Out, Required);
   }
 
   void Bool(const char* Key, bool& Out) {

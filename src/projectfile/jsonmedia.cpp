@@ -11,7 +11,6 @@ namespace kadrin::json {
 
 namespace {
 
-constexpr int64_t kMaxTime = std::numeric_limits<int32_t>::max();
 constexpr int64_t kMaxFrame = std::numeric_limits<int64_t>::max() / 4;
 
 QJsonArray PairArray(int64_t a, int64_t b) {
@@ -90,9 +89,9 @@ bool ReadSample(const QJsonObject& o, const QString& path, TAudioTrack& track,
   bool frozen = false, muted = false, selected = false, showWaveform = false, reserved = true;
   f.String("file", 4096, file);
   f.String("title", 255, title);
-  f.Int("start", 0, kMaxTime, start, true);
-  f.Int("fadeInEnd", 0, kMaxTime, fadeInEnd);
-  f.Int("fadeOutStart", 0, kMaxTime, fadeOutStart);
+  f.Time("start", start, true);
+  f.Time("fadeInEnd", fadeInEnd);
+  f.Time("fadeOutStart", fadeOutStart);
   f.Int("inFrame", 0, kMaxFrame, inFrame);
   f.Int("outFrame", 0, kMaxFrame, outFrame);
   f.Int("group", 0, 32767, group);
@@ -155,7 +154,7 @@ bool ReadAuxCue(const QJsonObject& o, const QString& path, TAuxTrack& track, QSt
   int32_t time = 0;
   bool on = true;
   QString relays, dimmers;
-  f.Int("time", 0, kMaxTime, time, true);
+  f.Time("time", time, true);
   f.String("title", 80, cue.Title);
   f.Bool("active", cue.Active);
   f.Bool("selected", cue.Selected);

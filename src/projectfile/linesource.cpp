@@ -23,8 +23,10 @@ TLineSource::TLineSource(QIODevice& File, const TCipherKeys& Keys) : file_(File)
 }
 
 bool TLineSource::Fill() {
-  if (buffer_.size() < kChunk) buffer_.resize(kChunk);
-  const qint64 n = file_.read(buffer_.data(), kChunk);
+  // A small file gets a small buffer: most project files are a few kilobytes.
+  const qsizetype want = std::clamp<qsizetype>(file_.bytesAvailable(), 4096, kChunk);
+  if (buffer_.size() < want) buffer_.resize(want);
+  const qint64 n = file_.read(buffer_.data(), buffer_.size());
   bufferPos_ = 0;
   bufferEnd_ = n > 0 ? static_cast<qsizetype>(n) : 0;
   return n > 0;

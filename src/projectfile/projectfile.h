@@ -40,7 +40,10 @@ struct TLoadResult {
   int MissingWaves = 0;
   // Records that were damaged and skipped.
   int DamagedRecords = 0;
-  // Both together; any of them leaves a loaded project modified.
+  // Events and markers skipped because a time of theirs (with the block's
+  // offset) lies beyond the largest show time.
+  int LateRecords = 0;
+  // All of them together; any of them leaves a loaded project modified.
   int Failures = 0;
   QString Error;
 };

@@ -17,6 +17,7 @@
 #include "projectfile/projectfile.h"
 #include "projectfile/records.h"
 #include "show/show.h"
+#include "show/showtime.h"
 
 namespace kadrin {
 
@@ -26,11 +27,16 @@ namespace {
 
 enum class TMode { Project, Block, Audio };
 
-// Value + Offset when it is a time a track can hold.
+// Value + Offset when it is a show time the program accepts.
 std::optional<int32_t> ShowTime(int32_t Value, int32_t Offset) {
   const int64_t t = int64_t{Value} + Offset;
-  if (t < 0 || t > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  if (!ValidShowTime(t)) return std::nullopt;
   return static_cast<int32_t>(t);
+}
+
+// Whether Value + Offset lies beyond the largest show time.
+bool TooLate(int32_t Value, int32_t Offset) {
+  return int64_t{Value} + Offset > kMaxShowTime;
 }
 
 int16_t Level(uint16_t Stored) {
@@ -54,6 +60,10 @@ class TShowReader {
  private:
   bool Damaged() {
     ++damaged_;
+    return false;
+  }
+  bool Late() {
+    ++late_;
     return false;
   }
   void Dispatch(const QByteArray& Line);
@@ -92,7 +102,7 @@ class TShowReader {
   int32_t offset_;
   const TProjectFileOptions& options_;
   bool selected_;
-  int damaged_ = 0, missingWaves_ = 0;
+  int damaged_ = 0, missingWaves_ = 0, late_ = 0;
   QString pendingName_, pendingComment_;
   int poolHint_ = 0;  // pool slots below it are taken
   // The audio event being read: its wave, the track of its record.
@@ -151,7 +161,7 @@ TLoadResult TShowReader::Read() {
     else
       Dispatch(line);
   }
-  const int failures = damaged_ + missingWaves_;
+  const int failures = damaged_ + missingWaves_ + late_;
   if (mode_ != TMode::Audio) {
     show_.Markers().EndUpdate();
     show_.BuildAllCueLists();
@@ -170,6 +180,7 @@ TLoadResult TShowReader::Read() {
       break;
   }
   result.DamagedRecords = damaged_;
+  result.LateRecords = late_;
   result.MissingWaves = missingWaves_;
   result.Failures = failures;
   return result;
@@ -247,6 +258,7 @@ void TShowReader::ReadMarker(const TRecordView& R) {
   const QString comment = std::exchange(pendingComment_, QString());
   if (mode_ != TMode::Project) return;
   if (!R.Has(22, 4)) return void(Damaged());
+  if (TooLate(R.BE32(14), offset_)) return void(Late());
   const std::optional<int32_t> time = ShowTime(R.BE32(14), offset_);
   TMarker m;
   m.Frozen = R.B(5) & 1;
@@ -362,9 +374,9 @@ void TShowReader::ReadAuxEvent(const TRecordView& R) {
   const int t = R.B(5);
   if (t >= kAuxTracks) return;
   TAuxCue cue;
-  // A time the track cannot hold is refused by the setter, as in editing.
-  const int64_t time = int64_t{R.BE32(6)} + offset_;
-  cue.SetTime(static_cast<int32_t>(std::min<int64_t>(time, std::numeric_limits<int32_t>::max())));
+  if (TooLate(R.BE32(6), offset_)) return void(Late());
+  // A negative time is refused by the setter, as in editing.
+  cue.SetTime(static_cast<int32_t>(int64_t{R.BE32(6)} + offset_));
   cue.RelayMask = R.BE32(10);
   cue.DimmerMask = R.BE32(14);
   cue.Level = static_cast<uint16_t>(std::min<int>(R.BE16(18), 1000));
@@ -389,6 +401,7 @@ void TShowReader::ReadSlideEvent(const TRecordView& R) {
   const int curveIn = R.B(33);
   const int curveOut = R.B(34);
   if (t >= kSlideTracks || curveIn > kCurveCount || curveOut > kCurveCount) return;
+  if (TooLate(R.BE32(18), offset_)) return void(Late());
   if (!start || !fadeInEnd || !fadeOutStart || !fadeOutEnd) return;
   if (!(*start <= *fadeInEnd && *fadeInEnd <= *fadeOutStart && *fadeOutStart <= *fadeOutEnd))
     return void(Damaged());
@@ -502,6 +515,10 @@ void TShowReader::ReadAudioEvent(const TRecordView& R) {
   const auto start = ShowTime(R.BE32(6), offset_);
   const auto fadeInEnd = ShowTime(R.BE32(10), offset_);
   const auto fadeOutStart = ShowTime(R.BE32(14), offset_);
+  if (TooLate(R.BE32(6), offset_) || TooLate(R.BE32(10), offset_) || TooLate(R.BE32(14), offset_)) {
+    Late();
+    return CloseWave();
+  }
   if (!start || !fadeInEnd || !fadeOutStart) return CloseWave();
   TSample& s = *sample_;
   s.Title = title;

@@ -22,7 +22,7 @@ using namespace json;
 
 constexpr const char* kFormat = "kadrin-show";
 constexpr int kVersion = 1;
-constexpr int64_t kMaxTime = std::numeric_limits<int32_t>::max();
+constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
 constexpr int kMaxTitle = 120;
 
 // ---------------------------------------------------------------- writing
@@ -159,10 +159,10 @@ bool ReadEvent(const QJsonObject& o, const QString& path, TShow& show, TDiaTrack
   bool snapIn = false, snapOut = false;
   f.Int("tray", -1, kTrayCount - 1, tray, true);
   f.Int("position", 0, tray < 0 ? kPoolSlots - 1 : kTraySlots - 1, position, true);
-  f.Int("start", 0, kMaxTime, cue.Start, true);
-  f.Int("fadeInEnd", 0, kMaxTime, cue.FadeInEnd, true);
-  f.Int("fadeOutStart", 0, kMaxTime, cue.FadeOutStart, true);
-  f.Int("fadeOutEnd", 0, kMaxTime, cue.FadeOutEnd, true);
+  f.Time("start", cue.Start, true);
+  f.Time("fadeInEnd", cue.FadeInEnd, true);
+  f.Time("fadeOutStart", cue.FadeOutStart, true);
+  f.Time("fadeOutEnd", cue.FadeOutEnd, true);
   f.Int("level", 0, 1000, cue.Level);
   f.Int("startLevel", 0, 1000, cue.StartLevel);
   f.Int("endLevel", 0, 1000, cue.EndLevel);
@@ -278,15 +278,15 @@ bool ReadMarkers(const QJsonArray& list, TShow& show, QString& error) {
     TFields f(o, path, error);
     f.Known({"id", "linkId", "time", "name", "comment", "frozen", "color", "cdControl", "flags"});
     TMarker m;
-    f.Int("id", 1, kMaxTime, m.ID);
-    f.Int("linkId", std::numeric_limits<int32_t>::min(), kMaxTime, m.LinkID);
-    f.Int("time", std::numeric_limits<int32_t>::min(), kMaxTime, m.Time, true);
+    f.Int("id", 1, kMaxInt32, m.ID);
+    f.Int("linkId", std::numeric_limits<int32_t>::min(), kMaxInt32, m.LinkID);
+    f.Time("time", m.Time, true, std::numeric_limits<int32_t>::min());
     f.String("name", kMarkerNameMax, m.Name);
     f.String("comment", kMarkerCommentMax, m.Comment);
     f.Bool("frozen", m.Frozen);
     f.Int("color", 0, 0xFFFFFFFFLL, m.Color);
-    f.Int("cdControl", std::numeric_limits<int32_t>::min(), kMaxTime, m.CDControl);
-    f.Int("flags", std::numeric_limits<int32_t>::min(), kMaxTime, m.Flags);
+    f.Int("cdControl", std::numeric_limits<int32_t>::min(), kMaxInt32, m.CDControl);
+    f.Int("flags", std::numeric_limits<int32_t>::min(), kMaxInt32, m.Flags);
     if (f.Ok() && m.ID > 0 && !ids.insert(m.ID).second)
       f.Fail("id", QStringLiteral("die ID %1 kommt doppelt vor").arg(m.ID));
     ok = f.Ok();

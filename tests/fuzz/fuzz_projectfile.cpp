@@ -1,9 +1,11 @@
 // The project reader on fuzzed plain lines: the input is split into lines,
-// which are enciphered into a real project file, so the fuzzer reaches the
-// record parser through the cipher. The file is then loaded as a project, as a
-// block at an offset, as a block start and for the audio part.
+// which are enciphered into a project file in memory, so the fuzzer reaches the
+// record parser through the cipher without touching the disk. The file is then
+// loaded as a project, as a block at an offset, as a block start and for the
+// audio part.
 // With -make_seeds=DIR the target writes the plain lines of a saved show there.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,14 +23,23 @@ namespace {
 
 using namespace kadrin;
 
-bool WriteProject(const QString& name, const QList<QByteArray>& lines) {
-  QFile file(name);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+QByteArray Encipher(const QList<QByteArray>& lines) {
+  QByteArray bytes;
+  QBuffer file(&bytes);
+  file.open(QIODevice::WriteOnly);
   TDES des;
   des.DeriveFileKey(TCipherKeys::Defaults());
   des.WriteChainStart(file, 0x0123456789ABCDEFull);
   for (const QByteArray& line : lines) des.WriteCipherLine(file, line);
-  return true;
+  return bytes;
+}
+
+// Each load reads the same bytes afresh.
+QBuffer& Reading(QBuffer& device, QByteArray& bytes) {
+  device.close();
+  device.setBuffer(&bytes);
+  device.open(QIODevice::ReadOnly);
+  return device;
 }
 
 // Saves a small show and writes its deciphered lines as a seed.
@@ -71,18 +82,22 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QTemporaryDir dir;
-  const QList<QByteArray> lines =
-      QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).split('\n');
+  static QTemporaryDir dir;  // an empty folder to look for waves in
+  QByteArray bytes = Encipher(
+      QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).split('\n'));
   const QString project = dir.filePath("fuzz.kd5");
   const QString block = dir.filePath("fuzz.kb5");
-  if (!WriteProject(project, lines) || !WriteProject(block, lines)) return 0;
   TProjectFileOptions options;
   options.WaveDir = dir.path();
-  TShow show;
-  LoadShow(show, project, true, 0, options);
-  ReloadAudio(show, project, options);
-  LoadShow(show, block, false, BlockStart(block, options) + 1000, options);
+  QBuffer device;
+  // One show for every input, emptied as a project load expects it: a show is
+  // large, and making one per input would cost more than reading the input.
+  static TShow show;
+  show.Clear();
+  LoadShow(show, Reading(device, bytes), project, true, 0, options);
+  ReloadAudio(show, Reading(device, bytes), project, options);
+  const int32_t start = BlockStart(Reading(device, bytes), options);
+  LoadShow(show, Reading(device, bytes), block, false, start + 1000, options);
   ShowToJson(show);
   return 0;
 }

@@ -41,6 +41,11 @@ if [ -x "$bin/fuzz_legacy" ]; then
   "$bin/fuzz_legacy" -make_seeds="$work/seeds/fuzz_legacy" -runs=0 >/dev/null 2>&1 || true
 fi
 
+# A small quarantine and short allocation stacks keep the sanitizers' own
+# bookkeeping from costing more than the readers under test; errors are still
+# found, their reports just show fewer frames of where memory was allocated.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=8:malloc_context_size=8}
+
 status=0
 for t in "${targets[@]}"; do
   [ -x "$bin/$t" ] || { echo "$t: not built"; continue; }
