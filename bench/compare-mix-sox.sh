@@ -24,7 +24,7 @@ field() { # json, name
   printf '%s\n' "$1" | tr -d ' ,' | grep -m1 "\"$2\":" | cut -d: -f2
 }
 run() { # filter
-  "$bench" --benchmark_filter="$1\$" --benchmark_format=json 2>/dev/null
+  "$bench" --benchmark_filter="^$1/" --benchmark_format=json 2>/dev/null
 }
 
 # The bench writes the files when they are missing, so it runs first.
