@@ -1,0 +1,53 @@
+#pragma once
+// What the mixing thread sees of the audio tracks: a copy made on the user
+// interface's thread, never changed once published. Each sample carries a
+// reader of its own, opened here, so the mixing thread only positions and
+// reads; readers of unchanged samples pass on from one snapshot to the next.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/wavefile.h"
+
+namespace kadrin {
+
+class TAudioTrack;
+class TSample;
+
+struct TMixSample {
+  int64_t Start = 0;  // frames at the mixer's rate
+  int64_t End = 0;
+  bool Muted = false;
+  bool Selected = false;
+  const TSample* Source = nullptr;  // identity only, never read by the mixer
+  // Null when the file cannot be read or the sample ended before the
+  // position at publishing: it plays silence.
+  std::shared_ptr<TWaveFile> Reader;
+};
+
+struct TMixTrack {
+  int Tag = 0;
+  bool Muted = false;
+  std::vector<TMixSample> Samples;
+};
+
+struct TMixSnapshot {
+  std::vector<TMixTrack> Tracks;
+
+  // Copies the tracks. Rate is the mixer's; samples ending before From
+  // (frames) get no reader. Previous lends its readers where the file, its
+  // cuts, in/out and gains are unchanged. Warn receives the message of each
+  // sample whose file cannot be opened.
+  static std::unique_ptr<TMixSnapshot> Build(const std::vector<TAudioTrack*>& Tracks, int32_t Rate,
+                                             int64_t From, const TMixSnapshot* Previous,
+                                             const std::function<void(const QString&)>& Warn);
+};
+
+// Frames at Rate of a time in ms, rounded; 64-bit so that long shows at high
+// rates cannot wrap.
+int64_t FramesAt(int64_t Ms, int32_t Rate);
+
+}  // namespace kadrin
