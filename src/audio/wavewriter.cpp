@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "audio/systemerror.h"
+#include "platform/syserror.h"
 
 namespace kadrin {
 

@@ -119,7 +119,7 @@ TEST(Pipeline, FailingTargetGivesTheReasonAndLeavesNoFile) {
     bool LimitSize;
     const char* Reason;
   };
-  for (const TCase& c : {TCase{"missing/", false, "Datei oder Verzeichnis nicht gefunden"},
+  for (const TCase& c : {TCase{"missing/", false, "Datei oder Ordner nicht gefunden"},
                          TCase{"", true, "Die Datei ist zu groß"}}) {
     SCOPED_TRACE(c.Reason);
     TMixShow show;
