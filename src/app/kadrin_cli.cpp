@@ -1,6 +1,7 @@
 // kadrin-cli: the show engine without a display. Prints projector states and
 // derived slide event times of a show, and numbered texts; plays a show
-// through the dissolve controller and writes it into the controller's memory.
+// through the dissolve controller and writes it into the controller's memory;
+// mixes the show's audio down into wave files and exports a project's files.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <new>
 
+#include "app/cli_mixdown.h"
 #include "controller/hardware.h"
 #include "controller/hardwarememoryport.h"
 #include "controller/kdx3list.h"
@@ -61,7 +63,16 @@ const char* const kUsage =
     "  kadrin-cli transfer FILE --port GERÄT --slot N [--int-clock]\n"
     "                                       die Show in Speicherplatz N des Steuergeräts "
     "schreiben\n"
-    "  kadrin-cli text N                    Text Nummer N der Textbibliothek\n";
+    "  kadrin-cli text N                    Text Nummer N der Textbibliothek\n"
+    "  kadrin-cli mixdown SHOW AUS.wav [--from MS] [--to MS] [--selected] [--markers]\n"
+    "             [--signal digital|varilink] [--timecode] [--rate HZ]\n"
+    "                                       den Ton der Show in Wave-Dateien abmischen (ganze\n"
+    "                                       Show, ausgewählte Samples oder Teile zwischen\n"
+    "                                       Markern); Strg+C bricht ab (Exit 1, keine Datei)\n"
+    "  kadrin-cli export-project SHOW ORDNER --pictures|--waves|--all [--picture-dir ORDNER]\n"
+    "                                       Bilder, Wave-Dateien oder alles in ORDNER kopieren\n"
+    "  kadrin-cli delete-pictures SHOW [--picture-dir ORDNER]\n"
+    "                                       die Bilddateien der Dias löschen\n";
 
 int Fail(const QString& message) {
   std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(message.simplified()));
@@ -599,5 +610,8 @@ int main(int argc, char* argv[]) {
   if (command == QLatin1String("export-kdx")) return ExportKdxCommand(args);
   if (command == QLatin1String("play")) return PlayCommand(args);
   if (command == QLatin1String("transfer")) return TransferCommand(args);
+  if (command == QLatin1String("mixdown")) return MixdownCommand(args, ReadShow);
+  if (command == QLatin1String("export-project")) return ExportProjectCommand(args, ReadShow);
+  if (command == QLatin1String("delete-pictures")) return DeletePicturesCommand(args, ReadShow);
   return Fail(QStringLiteral("unbekannter Befehl „%1“ (siehe --help)").arg(command));
 }

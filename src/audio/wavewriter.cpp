@@ -1,11 +1,13 @@
 #include "audio/wavewriter.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 
@@ -33,9 +35,16 @@ void TWaveWriter::Open(const TAudioFormat& Format) {
   if (Format.Bits != 16 || Format.Channels <= 0 || Format.SampleRate <= 0)
     Fail(0, QString::fromUtf8("nur 16-Bit-PCM kann geschrieben werden"));
   const QFileInfo info(target_);
-  side_ = QFile::encodeName(info.absolutePath() + QLatin1String("/.") + info.fileName() +
-                            QLatin1String(".XXXXXX"));
-  const int fd = mkstemp(side_.data());
+  const QString prefix = info.absolutePath() + QLatin1String("/.") + info.fileName();
+  // Not mkstemp: its rw------- would stay on the finished file, which the user
+  // expects with the permissions any new file of theirs gets.
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    side_ = QFile::encodeName(prefix + QLatin1Char('.') +
+                              QString::number(QRandomGenerator::global()->generate(), 36));
+    fd = ::open(side_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     const int error = errno;
     side_.clear();  // nothing was created
