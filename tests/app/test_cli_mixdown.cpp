@@ -1,0 +1,267 @@
+// kadrin-cli mixdown and export-project as processes: the summary, the files,
+// the control signals read back by kadrin-scope, cancelling and faults.
+
+#include <sndfile.h>
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "controller/controlwords.h"
+#include "controller/kdx3list.h"
+#include "projectfile/showjson.h"
+#include "show/show.h"
+
+namespace kadrin {
+namespace {
+
+struct TRun {
+  int ExitCode = -1;
+  QByteArray Out;
+  QByteArray Err;
+  QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
+};
+
+TRun RunProgram(const QString& Program, const QStringList& Args) {
+  QProcess p;
+  p.start(Program, Args);
+  EXPECT_TRUE(p.waitForFinished(120000));
+  TRun r;
+  r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.Out = p.readAllStandardOutput();
+  r.Err = p.readAllStandardError();
+  return r;
+}
+
+TRun Cli(const QStringList& Args) {
+  return RunProgram(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"), Args);
+}
+
+int64_t FramesOf(const QString& File) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(QFile::encodeName(File).constData(), SFM_READ, &info);
+  if (!f) return -1;
+  sf_close(f);
+  return info.frames;
+}
+
+void WriteNoise(const QString& File, int64_t Frames) {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(QFile::encodeName(File).constData(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<int16_t> data(static_cast<size_t>(2 * Frames));
+  uint32_t x = 99;
+  for (auto& s : data) {
+    x = x * 1103515245u + 12345u;
+    s = static_cast<int16_t>(static_cast<int>((x >> 16) % 2001) - 1000);
+  }
+  sf_writef_short(f, data.data(), Frames);
+  sf_close(f);
+}
+
+QStringList Entries(const QString& Dir) {
+  return QDir(Dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A show file with a noise sample from 0 to 1234 ms, projector B fading slide
+// 3 in at 1 s and out until 2.6 s, a relay at 1.5 s and markers.
+class CliMixdown : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    WriteNoise(Path("noise.wav"), 1234 * 441 / 10);
+    TShow show;
+    TSample spare;
+    spare.SetFileName(Path("noise.wav"));
+    spare.SetStartTime(0);
+    ASSERT_TRUE(show.AudioTrack(0).AddSample(spare));
+    show.Dias().SetDia(1, 3, new TDia(1));
+    TCue c;
+    c.Start = 1000;
+    c.FadeInEnd = 1400;
+    c.FadeOutStart = 2000;
+    c.FadeOutEnd = 2600;
+    c.StartLevel = 300;
+    c.Dia = show.Dias().GetDia(1, 3);
+    ASSERT_GE(show.DiaTrack(0).InsertCopy(c), 0);
+    TAuxCue a;
+    a.SetTime(1500);
+    a.Command = 1;
+    a.RelayMask = 0x0011;
+    show.AuxTrack(0).Add(a);
+    for (const auto& [time, flags] : {std::pair{200, 1}, {600, 2}, {1000, 1}}) {
+      TMarker m;
+      m.Time = time;
+      m.Flags = flags;
+      show.Markers().Add(m);
+    }
+    QString error;
+    ASSERT_TRUE(SaveShowJson(show, Path("show.json"), error)) << error.toStdString();
+  }
+
+  QString Path(const QString& Name) const { return dir.filePath(Name); }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(CliMixdown, SummaryNamesEveryFileWithItsLength) {
+  struct TCase {
+    QStringList Options;
+    std::vector<std::tuple<const char*, int, int>> Files;  // name, from, to
+  };
+  // The show ends at the slide's end + 5 s.
+  const std::vector<TCase> cases{
+      {{}, {{"out.wav", 0, 7600}}},
+      {{"--from", "200", "--to", "1000"}, {{"out.wav", 200, 1000}}},
+      {{"--markers"}, {{"out01.WAV", 200, 600}, {"out02.WAV", 1000, 7600}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Options.join(' ').toStdString());
+    const TRun r = Cli(QStringList{"mixdown", Path("show.json"), Path("out.wav")} + c.Options);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const QJsonArray files = r.Json()["files"].toArray();
+    ASSERT_EQ(files.size(), static_cast<int>(c.Files.size())) << r.Out.toStdString();
+    for (size_t i = 0; i < c.Files.size(); ++i) {
+      const auto& [name, from, to] = c.Files[i];
+      const QJsonObject f = files[static_cast<int>(i)].toObject();
+      EXPECT_EQ(f["file"].toString(), Path(name));
+      EXPECT_EQ(f["from"].toInt(), from);
+      EXPECT_EQ(f["ms"].toInt(), to - from);
+      const int64_t frames = int64_t{to - from} * 441 / 10;
+      EXPECT_EQ(f["frames"].toInteger(), frames);
+      EXPECT_EQ(FramesOf(Path(name)), frames);
+      QFile::remove(Path(name));
+    }
+    EXPECT_TRUE(r.Json()["warnings"].toArray().isEmpty());
+  }
+}
+
+// kadrin-scope reads back exactly what the event list and the show predict.
+TEST_F(CliMixdown, ScopeDecodesTheSignalOfEachMode) {
+  TShow show;
+  QString error;
+  ASSERT_TRUE(LoadShowJson(Path("show.json"), show, error)) << error.toStdString();
+  const QString scope = QStringLiteral(KADRIN_BIN_DIR "/kadrin-scope");
+
+  TRun r =
+      Cli({"mixdown", Path("show.json"), Path("digital.wav"), "--signal", "digital", "--timecode"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  TRun s = RunProgram(scope, {Path("digital.wav")});
+  EXPECT_EQ(s.ExitCode, 0) << s.Err.toStdString();
+  TKdx3List predicted(show);
+  int words = 0, frames = 0;
+  for (const QByteArray& line : s.Out.split('\n')) {
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    if (o["signal"] == "digital") {
+      EXPECT_FALSE(o.contains("error")) << line.toStdString();
+      EXPECT_EQ(o["word"].toString(),
+                QString::asprintf("%08X", WithCheckNibble(predicted.CodeAt(50 * words))))
+          << words;
+      ++words;
+    } else if (o["signal"] == "timecode") {
+      const int k = static_cast<int>(o["t"].toDouble() / 40 + 0.5);
+      EXPECT_EQ(o["tc"].toString(), QString::asprintf("00:00:%02d:%02d", k / 25, k % 25));
+      ++frames;
+    }
+  }
+  EXPECT_EQ(words, 7600 / 50);
+  EXPECT_GE(frames, 7600 / 40 - 1);  // the very first frame may go unseen
+
+  r = Cli({"mixdown", Path("show.json"), Path("varilink.wav"), "--signal", "varilink"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  s = RunProgram(scope, {Path("varilink.wav"), "--signal", "varilink"});
+  EXPECT_EQ(s.ExitCode, 0) << s.Err.toStdString();
+  int state = 0, aux = 0, time = 0;
+  for (const QByteArray& line : s.Out.split('\n')) {
+    const QJsonObject p = QJsonDocument::fromJson(line).object();
+    if (p.isEmpty()) continue;
+    EXPECT_FALSE(p.contains("error")) << line.toStdString();
+    const double t = p["t"].toDouble();
+    const QString name = p["name"].toString();
+    if (name == "state") {
+      ++state;
+      const int position = p["positions"].toArray()[1].toInt();
+      const int lamp = p["lamps"].toArray()[1].toInt();
+      EXPECT_TRUE(t < 1000 || position == 3) << t;
+      EXPECT_TRUE((t >= 1000 && t < 2600) || lamp == 0) << t;
+      EXPECT_TRUE(t < 1400 || t >= 2000 || lamp == 250) << t;
+    } else if (name == "aux") {
+      ++aux;
+      EXPECT_EQ(p["relays"].toString(), t > 1500 ? "0011" : "0000") << t;
+    } else if (name == "time") {
+      ++time;
+      EXPECT_EQ(p["time"].toDouble(), t);
+    }
+  }
+  EXPECT_EQ(state, 7600 / 20);
+  EXPECT_EQ(time, 7600 / 200);
+  EXPECT_GT(aux, 0);
+}
+
+TEST_F(CliMixdown, SigtermCancelsAndLeavesNoFile) {
+  const QStringList before = Entries(dir.path());
+  QProcess p;
+  p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"),
+          {"mixdown", Path("show.json"), Path("long.wav"), "--to", "3600000"});
+  ASSERT_TRUE(p.waitForStarted());
+  // An hour of mix takes about a second here: stop at the first progress line.
+  p.setReadChannel(QProcess::StandardError);
+  QByteArray err;
+  while (!err.contains("Abmischung") && p.waitForReadyRead(30000)) err += p.readAllStandardError();
+  ASSERT_TRUE(err.contains("Abmischung")) << err.toStdString();
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(QJsonDocument::fromJson(p.readAllStandardOutput()).object()["cancelled"].toBool());
+  EXPECT_EQ(Entries(dir.path()), before);
+}
+
+TEST_F(CliMixdown, FaultsGiveOneLineAndExitTwo) {
+  struct TCase {
+    QStringList Args;
+    const char* Says;
+  };
+  const QString below = Path("noise.wav/out.wav");
+  const std::vector<TCase> cases{
+      {{"mixdown", Path("show.json"), below}, "Ein Teil des Pfades ist kein Ordner"},
+      {{"mixdown", Path("show.json"), Path("x.wav"), "--selected", "--timecode"}, "nur für"},
+      {{"mixdown", Path("show.json"), Path("x.wav"), "--signal", "morse"}, "morse"},
+      {{"mixdown", Path("fehlt.json"), Path("x.wav")}, "fehlt.json"},
+  };
+  const QStringList before = Entries(dir.path());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const TRun r = Cli(c.Args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.Err).contains(QString::fromUtf8(c.Says)))
+        << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.isEmpty());
+  }
+  EXPECT_TRUE(QString::fromUtf8(Cli(cases[0].Args).Err).contains(below));
+  EXPECT_EQ(Entries(dir.path()), before);
+}
+
+TEST_F(CliMixdown, ExportCopiesTheWavesAndTellsWhat) {
+  const TRun r = Cli({"export-project", Path("show.json"), Path("export"), "--all"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const QJsonObject o = r.Json();
+  EXPECT_EQ(o["copied"].toArray().size(), 2);  // the show and its one wave
+  EXPECT_EQ(o["skipped"].toArray(), QJsonArray{Path("show.cfg")});
+  EXPECT_EQ(Entries(Path("export")), (QStringList{"noise.wav", "show.json"}));
+}
+
+}  // namespace
+}  // namespace kadrin
