@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -251,13 +252,19 @@ TEST(Pipeline, EditingWhileTheMixRunsKeepsTheMixWellFormed) {
   trigger.Run();
   int edits = 0;
   std::vector<int16_t> peaks(8);
+  std::map<TSample*, bool> movedRight;
   while (trigger.Running() && !done) {
     TAudioTrack& track = show.Track(edits % 4);
     TSample* s = track.Sample(edits / 4 % 10);
-    if (edits % 3 == 0)
+    if (edits % 3 == 0) {
       s->SetMuted(!s->Muted());
-    else
-      s->ShiftBy(edits % 2 ? 50 : -50);  // a 1 s gap leaves room either way
+    } else {
+      // Each sample goes right and back again, so it never leaves its place
+      // in the 1 s gaps (nor runs into time 0, where the fades would move).
+      bool& right = movedRight[s];
+      s->ShiftBy(right ? -50 : 50);
+      right = !right;
+    }
     s->RebuildGainCurve();
     mixer.Update();
     mixer.GetPeaks(edits * 7 % 30000, peaks.data(), 8);
