@@ -19,6 +19,7 @@
 #include "controller/kdx3list.h"
 #include "projectfile/showjson.h"
 #include "show/show.h"
+#include "support/signalshow.h"
 
 namespace kadrin {
 namespace {
@@ -53,23 +54,6 @@ int64_t FramesOf(const QString& File) {
   return info.frames;
 }
 
-void WriteNoise(const QString& File, int64_t Frames) {
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(QFile::encodeName(File).constData(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  std::vector<int16_t> data(static_cast<size_t>(2 * Frames));
-  uint32_t x = 99;
-  for (auto& s : data) {
-    x = x * 1103515245u + 12345u;
-    s = static_cast<int16_t>(static_cast<int>((x >> 16) % 2001) - 1000);
-  }
-  sf_writef_short(f, data.data(), Frames);
-  sf_close(f);
-}
-
 QStringList Entries(const QString& Dir) {
   return QDir(Dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -80,26 +64,13 @@ class CliMixdown : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    WriteNoise(Path("noise.wav"), 1234 * 441 / 10);
+    test::WriteNoise(Path("noise.wav"), 1234 * 441 / 10, 99);
     TShow show;
     TSample spare;
     spare.SetFileName(Path("noise.wav"));
     spare.SetStartTime(0);
     ASSERT_TRUE(show.AudioTrack(0).AddSample(spare));
-    show.Dias().SetDia(1, 3, new TDia(1));
-    TCue c;
-    c.Start = 1000;
-    c.FadeInEnd = 1400;
-    c.FadeOutStart = 2000;
-    c.FadeOutEnd = 2600;
-    c.StartLevel = 300;
-    c.Dia = show.Dias().GetDia(1, 3);
-    ASSERT_GE(show.DiaTrack(0).InsertCopy(c), 0);
-    TAuxCue a;
-    a.SetTime(1500);
-    a.Command = 1;
-    a.RelayMask = 0x0011;
-    show.AuxTrack(0).Add(a);
+    test::AddSignalEvents(show);
     for (const auto& [time, flags] : {std::pair{200, 1}, {600, 2}, {1000, 1}}) {
       TMarker m;
       m.Time = time;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "show/show.h"
+#include "support/signalshow.h"
 
 namespace kadrin::test {
 
@@ -27,23 +28,6 @@ inline std::vector<int16_t> ReadFrames(const QString& File, int* Rate = nullptr)
   return data;
 }
 
-inline void WriteNoise(const QString& File, int64_t Frames, uint32_t Seed, int Rate = 44100) {
-  SF_INFO info{};
-  info.samplerate = Rate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(QFile::encodeName(File).constData(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  std::vector<int16_t> data(static_cast<size_t>(2 * Frames));
-  uint32_t x = Seed;
-  for (auto& s : data) {
-    x = x * 1103515245u + 12345u;
-    s = static_cast<int16_t>(static_cast<int>((x >> 16) % 8001) - 4000);
-  }
-  sf_writef_short(f, data.data(), Frames);
-  sf_close(f);
-}
-
 class TMixdownShow {
  public:
   TMixdownShow() { EXPECT_TRUE(dir_.isValid()); }
@@ -55,7 +39,8 @@ class TMixdownShow {
                      bool Selected = false, QString File = {}) {
     if (File.isEmpty()) {
       File = Path(QStringLiteral("s%1.wav").arg(files_++));
-      WriteNoise(File, int64_t{LengthMs} * 44100 / 1000, 77u + static_cast<uint32_t>(files_));
+      WriteNoise(File, int64_t{LengthMs} * 44100 / 1000, 77u + static_cast<uint32_t>(files_), 44100,
+                 4000);
     }
     TSample spare;
     spare.SetFileName(File);

@@ -21,6 +21,7 @@
 #include "controller/timecodeenc.h"
 #include "controller/varilinkenc.h"
 #include "show/show.h"
+#include "support/signalshow.h"
 
 namespace kadrin {
 namespace {
@@ -61,48 +62,21 @@ TScopeRun RunScope(const QStringList& Args) {
   return r;
 }
 
-void WriteWave(const QString& Path, const std::vector<int16_t>& Frames) {
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(Path.toLocal8Bit().constData(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  sf_writef_short(f, Frames.data(), static_cast<sf_count_t>(Frames.size() / 2));
-  sf_close(f);
-}
-
 // Quiet audio with a little noise, as a sound track would be.
 std::vector<int16_t> Audio(int Frames) {
-  std::vector<int16_t> v(static_cast<size_t>(2 * Frames));
-  uint32_t x = 12345;
-  for (auto& s : v) {
-    x = x * 1103515245u + 12345u;
-    s = static_cast<int16_t>((x >> 16) % 2001) - 1000;
-  }
-  return v;
+  return test::Noise(Frames, 12345);
+}
+
+void WriteWave(const QString& Path, const std::vector<int16_t>& Frames) {
+  test::WriteFrames(Path, Frames);
 }
 
 class ScopeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    // Projector B at position 3 fades in at 1 s from 300 to full, out at 2 s;
-    // a relay switches at 1.5 s; a CD marker at 2.2 s.
-    show.Dias().SetDia(1, 3, new TDia(1));
-    TCue c;
-    c.Start = 1000;
-    c.FadeInEnd = 1400;
-    c.FadeOutStart = 2000;
-    c.FadeOutEnd = 2600;
-    c.StartLevel = 300;
-    c.Dia = show.Dias().GetDia(1, 3);
-    ASSERT_GE(show.DiaTrack(0).InsertCopy(c), 0);
-    TAuxCue a;
-    a.SetTime(1500);
-    a.Command = 1;
-    a.RelayMask = 0x0011;
-    show.AuxTrack(0).Add(a);
+    // The signal events, and a CD marker at 2.2 s.
+    test::AddSignalEvents(show);
     TMarker m;
     m.Time = 2200;
     m.Flags = 16;
