@@ -30,6 +30,7 @@
 #include "controller/kdx3list.h"
 #include "controller/legacyexport.h"
 #include "controller/memtransfer.h"
+#include "platform/openfiles.h"
 #include "playback/controllerrun.h"
 #include "projectfile/legacy.h"
 #include "projectfile/linecipher.h"
@@ -579,6 +580,8 @@ int TransferCommand(const QStringList& args) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
+  // A mixdown keeps a file open for every sample still to play.
+  kadrin::RaiseOpenFileLimit();
   // Names are bytes to the system but text here. Bytes that are no UTF-8
   // cannot be carried through a QString back to the same name, so such a
   // file could never be found; say so instead of "not found".

@@ -5,12 +5,15 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "platform/openfiles.h"
 #include "strings/gettext.h"
 #include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // Playing keeps a file open for every sample still to play.
+  kadrin::RaiseOpenFileLimit();
   QApplication::setOrganizationName(QString::fromLatin1(kadrin::kOrganisationName));
   QApplication::setApplicationName(QString::fromLatin1(kadrin::kApplicationName));
   QApplication::setApplicationVersion(QString::fromLatin1(kadrin::kAppVersion));

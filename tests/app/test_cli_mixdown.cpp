@@ -2,6 +2,7 @@
 // the control signals read back by kadrin-scope, cancelling and faults.
 
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
@@ -31,8 +32,17 @@ struct TRun {
   QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
 };
 
-TRun RunProgram(const QString& Program, const QStringList& Args) {
+// OpenFiles > 0: the program starts with that soft limit of open files.
+TRun RunProgram(const QString& Program, const QStringList& Args, rlim_t OpenFiles = 0) {
   QProcess p;
+  if (OpenFiles > 0) {
+    p.setChildProcessModifier([OpenFiles] {
+      rlimit limit{};
+      ::getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = OpenFiles;
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+  }
   p.start(Program, Args);
   EXPECT_TRUE(p.waitForFinished(120000));
   TRun r;
@@ -42,8 +52,8 @@ TRun RunProgram(const QString& Program, const QStringList& Args) {
   return r;
 }
 
-TRun Cli(const QStringList& Args) {
-  return RunProgram(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"), Args);
+TRun Cli(const QStringList& Args, rlim_t OpenFiles = 0) {
+  return RunProgram(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"), Args, OpenFiles);
 }
 
 int64_t FramesOf(const QString& File) {
@@ -178,6 +188,37 @@ TEST_F(CliMixdown, ScopeDecodesTheSignalOfEachMode) {
   EXPECT_EQ(state, 7600 / 20);
   EXPECT_EQ(time, 7600 / 200);
   EXPECT_GT(aux, 0);
+}
+
+TEST_F(CliMixdown, ManySamplesPlayEvenWhereFewFilesMayBeOpen) {
+  // 160 samples of 100 ms, each with a reader of its own, against a start
+  // with 64 open files allowed: the program raises its limit itself.
+  test::WriteNoise(Path("short.wav"), 4410, 5);
+  TShow show;
+  for (int t = 0; t < 8; ++t) {
+    for (int k = 0; k < 20; ++k) {
+      TSample spare;
+      spare.SetFileName(Path("short.wav"));
+      spare.SetStartTime(k * 200 + t * 10);
+      ASSERT_TRUE(show.AudioTrack(t).AddSample(spare));
+    }
+  }
+  QString error;
+  ASSERT_TRUE(SaveShowJson(show, Path("many.json"), error)) << error.toStdString();
+  const TRun r = Cli({"mixdown", Path("many.json"), Path("many.wav")}, 64);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_TRUE(r.Json()["warnings"].toArray().isEmpty()) << r.Out.toStdString();
+  // The last sample of the last track sounds: 3.87 s to 3.97 s.
+  SF_INFO info{};
+  SNDFILE* f = sf_open(QFile::encodeName(Path("many.wav")).constData(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<int16_t> frames(static_cast<size_t>(2 * info.frames));
+  sf_readf_short(f, frames.data(), info.frames);
+  sf_close(f);
+  int loud = 0;
+  for (int64_t i = 3880 * 441 / 10; i < 3960 * 441 / 10; ++i)
+    loud += frames[static_cast<size_t>(2 * i)] != 0;
+  EXPECT_GT(loud, 3000);
 }
 
 TEST_F(CliMixdown, SigtermCancelsAndLeavesNoFile) {
