@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSettings>
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
@@ -51,11 +50,7 @@ bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs) {
   }
 }
 
-void SetDevice(int Port, const std::string& Name) {
-  QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
-  settings.setValue(QStringLiteral("5.0/Options/ComDevice%1").arg(Port),
-                    QString::fromStdString(Name));
-}
+using test::TSuiteEnvironment;
 
 // One command line as it must appear on the wire.
 std::string Frame(const std::string& Text) {
@@ -158,7 +153,7 @@ class HardwareTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(pty_.IsOpen());
-    SetDevice(1, pty_.SlaveName());
+    TSuiteEnvironment::SetDevice(1, pty_.SlaveName());
     hw_ = std::make_unique<THardware>();
     hw_->OnErrorDialog = [this](THardware*, const QString& Text) { errors_ << Text; };
     hw_->OnInfoMessage = [this](THardware*, const QString& Text) { infos_ << Text; };
@@ -534,7 +529,7 @@ TEST_F(HardwareTest, ControllerThatNeverAnswers) {
 }
 
 TEST_F(HardwareTest, PortThatCannotBeOpened) {
-  SetDevice(1, "/nonexistent/kadrin-tty");
+  TSuiteEnvironment::SetDevice(1, "/nonexistent/kadrin-tty");
   QElapsedTimer timer;
   timer.start();
   hw_->SetConnected(true);
@@ -547,7 +542,7 @@ TEST_F(HardwareTest, PortThatCannotBeOpened) {
 
 TEST_F(HardwareTest, PortChangeFallsBackToTheOldPort) {
   TRecorder controller(pty_, "812");
-  SetDevice(2, "/nonexistent/kadrin-tty");
+  TSuiteEnvironment::SetDevice(2, "/nonexistent/kadrin-tty");
   Connect();
   ASSERT_TRUE(hw_->GetConnected());
   controller.Take(4 * 50 + 80);  // the greeting and the first full state
@@ -594,7 +589,7 @@ TEST_F(HardwareTest, FarEndClosingEndsTheConnection) {
 TEST_F(HardwareTest, AgainstTheVirtualController) {
   test::TVirtualControllerProcess vc({"--baud", "115200", "--id", "76C", "--timecode"});
   ASSERT_FALSE(vc.Path().isEmpty()) << "kadrin-vcontroller did not start";
-  SetDevice(1, vc.Path().toStdString());
+  TSuiteEnvironment::SetDevice(1, vc.Path().toStdString());
 
   hw_->SetProjectorPos(1, 12);
   Connect();

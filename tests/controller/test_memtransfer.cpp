@@ -9,7 +9,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSettings>
 #include <map>
 #include <memory>
 #include <vector>
@@ -562,8 +561,7 @@ class MemoryTransferLineTest : public ::testing::Test {
   void Start(const QStringList& Args) {
     controller_ = std::make_unique<test::TVirtualControllerProcess>(Args);
     ASSERT_FALSE(controller_->Path().isEmpty()) << "kadrin-vcontroller did not start";
-    QSettings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"))
-        .setValue(QStringLiteral("5.0/Options/ComDevice1"), controller_->Path());
+    test::TSuiteEnvironment::SetDevice(1, controller_->Path().toStdString());
     hardware_ = std::make_unique<THardware>();
     hardware_->SetTimecodeTolerance(5);
     port_ = std::make_unique<THardwareMemoryPort>(*hardware_);
@@ -666,8 +664,7 @@ TEST_F(MemoryTransferLineTest, StopsWhereTheControllerFallsSilent) {
 }
 
 TEST_F(MemoryTransferLineTest, PortThatDoesNotOpen) {
-  QSettings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"))
-      .setValue(QStringLiteral("5.0/Options/ComDevice2"), "/nonexistent/tty");
+  test::TSuiteEnvironment::SetDevice(2, "/nonexistent/tty");
   THardware hardware;
   QStringList errors;
   hardware.OnErrorDialog = [&errors](THardware*, const QString& Text) { errors << Text; };

@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
@@ -67,11 +66,7 @@ void ExpectSerialError(const std::function<void()>& Call, const QString& Text) {
   }
 }
 
-void SetDevice(int Port, const std::string& Name) {
-  QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
-  settings.setValue(QStringLiteral("5.0/Options/ComDevice%1").arg(Port),
-                    QString::fromStdString(Name));
-}
+using test::TSuiteEnvironment;
 
 class SerialAVTest : public ::testing::Test {
  protected:
@@ -80,7 +75,7 @@ class SerialAVTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(pty_.IsOpen());
-    SetDevice(1, pty_.SlaveName());
+    TSuiteEnvironment::SetDevice(1, pty_.SlaveName());
     Watch(link_);
   }
 
@@ -219,7 +214,7 @@ TEST_F(SerialAVTest, SettingChangesReopenWithTheNewSettings) {
 TEST_F(SerialAVTest, PortChangeAndOpenFailures) {
   TPty second;
   ASSERT_TRUE(second.IsOpen());
-  SetDevice(2, second.SlaveName());
+  TSuiteEnvironment::SetDevice(2, second.SlaveName());
   Open(115200);
   link_.SetPort(2);
   ASSERT_TRUE(link_.GetActive());
@@ -232,7 +227,7 @@ TEST_F(SerialAVTest, PortChangeAndOpenFailures) {
     int Code;
   };
   for (const TCase& c : {TCase{"/nonexistent/ttyX", ENOENT}, TCase{"/dev/null", ENOTTY}}) {
-    SetDevice(3, c.Device);
+    TSuiteEnvironment::SetDevice(3, c.Device);
     const QString text = QStringLiteral("SERIAL: %1: %2").arg(c.Device, qt_error_string(c.Code));
     for (eNotifyErr mode : {neDialog, neEvent, neNone}) {
       SCOPED_TRACE(std::string(c.Device) + " mode " + std::to_string(mode));
@@ -475,7 +470,7 @@ TEST_F(SerialAVTest, MessageFraming) {
     SCOPED_TRACE(c.Name);
     TPty pty;
     ASSERT_TRUE(pty.IsOpen());
-    SetDevice(1, pty.SlaveName());
+    TSuiteEnvironment::SetDevice(1, pty.SlaveName());
     TSerialAV link;
     Watch(link);
     std::vector<std::string> messages;
@@ -532,7 +527,7 @@ TEST_F(SerialAVTest, FarEndClosingEndsTheRun) {
                  (c.Sending ? " sending" : " idle"));
     TPty pty;
     ASSERT_TRUE(pty.IsOpen());
-    SetDevice(1, pty.SlaveName());
+    TSuiteEnvironment::SetDevice(1, pty.SlaveName());
     TSerialAV link;
     Watch(link);
     dialogs_.clear();

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 
 namespace kadrin::test {
 
@@ -20,6 +21,13 @@ class TSuiteEnvironment {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigDir()->path());
   }
   static void TearDown() { ConfigDir().reset(); }
+
+  // Port n of the serial link opens this device (in the private settings).
+  static void SetDevice(int Port, const std::string& Name) {
+    QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
+    settings.setValue(QStringLiteral("5.0/Options/ComDevice%1").arg(Port),
+                      QString::fromStdString(Name));
+  }
 
  private:
   static std::unique_ptr<QTemporaryDir>& ConfigDir() {
