@@ -1,0 +1,119 @@
+#pragma once
+// Remote control by the digital audio player on the same computer, on local
+// sockets in the user's runtime folder instead of DDE conversations.
+//
+// The server "AVClient" offers the topic "EEI"; the peer pokes its items to
+// load, locate, start and stop. The client talks to the peer's server
+// "solantAV": it reads the peer's sample rate and pokes "SetTime" when the
+// user moves the locator in the slave mode.
+//
+// Wire format, one line per transaction (UTF-8, LF):
+//   POKE <topic> <item> <text>   answered "OK" (or "ERR <reason>")
+//   REQUEST <topic> <item>       answered "OK <text>" (or "ERR <reason>")
+//
+// Threading: one thread, driven by its Qt event loop; the events are called
+// on it.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+
+namespace kadrin {
+
+class TRemoteControl {
+ public:
+  static constexpr int kSlaveMode = 3;
+  // Lines handled per read notification; the rest waits for the next turn of
+  // the event loop, so a flood of pokes cannot hold it up.
+  static constexpr int kLinesPerTurn = 32;
+  static constexpr int kMaxClients = 16;
+  // Unanswered transactions to the peer before further "SetTime" are dropped.
+  static constexpr int kMaxPending = 64;
+  static constexpr int kReconnectMs = 1000;
+
+  explicit TRemoteControl(QString Service = QStringLiteral("AVClient"),
+                          QString Peer = QStringLiteral("solantAV"),
+                          QString Topic = QStringLiteral("EEI"));
+  ~TRemoteControl();
+  TRemoteControl(const TRemoteControl&) = delete;
+  TRemoteControl& operator=(const TRemoteControl&) = delete;
+
+  // Opens the server socket (replacing one left behind by a crashed
+  // instance) and tries the peer. False with Error when the socket cannot be
+  // opened, another instance serving it included.
+  bool Start(QString* Error = nullptr);
+  // Closes the conversation with the peer and the server.
+  void Shutdown();
+
+  QString SocketPath() const;
+  QString Item(const QString& Name) const;
+
+  // --- State the owner sets ---
+  void SetMode(int Mode) { mode_ = Mode; }
+  int Mode() const { return mode_; }
+  int SampleRate() const { return rate_; }
+  bool PeerConnected() const { return peerConnected_; }
+  // The millisecond timer "SetLocPlay" measures the delay with; the system's
+  // monotonic clock unless a test sets another.
+  std::function<int64_t()> TimerMs;
+
+  // --- Towards the peer ---
+  // The user moved the locator: pokes "SetTime" in the slave mode when the
+  // peer is connected; does not wait for it.
+  void LocatorMoved(int64_t Ms);
+  // (Re)connects to the peer, closing any open conversation first; the rate
+  // is requested once it answers. True when the peer's socket took the
+  // connection.
+  bool ConnectPeer();
+  void ClosePeer();
+
+  // --- Events ---
+  std::function<void()> OnLoad;   // "ArrLoad", after the peer is reconnected
+  std::function<void()> OnClose;  // "ArrClose"
+  std::function<void(int Rate)> OnRate;
+  std::function<void(int64_t Ms)> OnLocator;      // "SetLoc"
+  std::function<void(int64_t Clock)> OnRunStart;  // "SetLocPlay": the clock, not started
+  std::function<void()> OnPlay;
+  std::function<void()> OnStop;
+  std::function<void(bool Connected)> OnPeer;
+
+ private:
+  enum class TPending { Poke, Rate };
+
+  void Accept();
+  void ReadClient(QLocalSocket* Socket);
+  QByteArray Handle(const QByteArray& Line);
+  QByteArray Poke(const QString& Item, const QString& Text);
+  void SetRate(int Rate);
+  void SetPeerConnected(bool Connected);
+  void ReadPeer();
+  void PeerLost();
+  // Ends a broken conversation; it is tried again when it was wanted.
+  void DropPeer();
+  void SendToPeer(const QByteArray& Line, TPending Kind);
+
+  QString service_;
+  QString peer_;
+  QString topic_;
+  std::unique_ptr<QLocalServer> server_;
+  std::map<QLocalSocket*, bool> clients_;  // socket -> a turn is scheduled
+  std::map<QString, QString> items_;
+  int mode_ = 0;
+  int rate_;
+  bool peerConnected_ = false;
+  bool peerWanted_ = false;  // reconnect when the peer appears
+  std::unique_ptr<QLocalSocket> peerSocket_;
+  std::deque<TPending> pending_;
+  std::unique_ptr<QTimer> reconnect_;
+  std::shared_ptr<bool> alive_;
+};
+
+}  // namespace kadrin
