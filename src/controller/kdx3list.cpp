@@ -163,21 +163,26 @@ QByteArray TKdx3List::PresetFor(int i) {
   return FormatCommand("N%2.2X", lastPreset_);
 }
 
-void TKdx3List::Feed(TControllerPort& Port, int32_t Now) {
+void TKdx3List::Feed(TControllerPort& Port, int32_t Now, int Baudrate) {
+  // Ten bits a byte (start, eight data, stop bit).
+  const int64_t baud = std::max(Baudrate, 10);
   while (current_ >= 0 && current_ < Count() &&
          int64_t{entries_[static_cast<size_t>(current_)].Time} * 50 < int64_t{Now} + kLookAheadMs &&
          Port.TxWaiting() < kMaxQueued) {
     const QByteArray preset = PresetFor(current_);
     if (!preset.isEmpty()) Port.SendCommand(preset);
-    // A queued byte takes about a millisecond at 9600 baud; the command line
-    // itself about 50 more.
-    const int64_t waiting = Port.TxWaiting();
-    const int64_t fill =
-        int64_t{entries_[static_cast<size_t>(current_)].Time} * 50 - Now - waiting - 50;
-    Port.SendFill(static_cast<int>(std::clamp<int64_t>(fill, 0, kMaxFillMs)));
     const QByteArray command = CommandFor(current_);
-    if (!command.isEmpty()) Port.SendCommand(command);
     ++current_;
+    if (command.isEmpty()) continue;  // a state change the controller is not told
+    // The command's CR ends at its time: the bytes until then are the queue,
+    // the fill and the command text with its CR.
+    const int64_t due = int64_t{entries_[static_cast<size_t>(current_ - 1)].Time} * 50 - Now;
+    const int64_t dueBytes = (due * baud + 5000) / 10000;
+    const int64_t fillBytes = dueBytes - Port.TxWaiting() - (command.size() + 1);
+    // The fill is given in ms; rounded up, the port's floor gives the bytes.
+    const int64_t fillMs = fillBytes <= 0 ? 0 : (fillBytes * 10000 + baud - 1) / baud;
+    Port.SendFill(static_cast<int>(std::min<int64_t>(fillMs, kMaxFillMs)));
+    Port.SendCommand(command);
   }
 }
 

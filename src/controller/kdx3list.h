@@ -104,8 +104,8 @@ class TKdx3List {
   // The "N" that must precede entry i, or empty.
   QByteArray PresetFor(int i);
   // Streams what is due before Now + 3 s, each command behind the zero bytes
-  // that make it arrive at its time.
-  void Feed(TControllerPort& Port, int32_t Now);
+  // that make its CR arrive at its time on a line of the given rate.
+  void Feed(TControllerPort& Port, int32_t Now, int Baudrate = 9600);
 
   // The command word for the audio signal at show time Ms (requests come
   // every 50 ms; any other step seeks), without the check nibble

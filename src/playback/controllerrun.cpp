@@ -177,7 +177,7 @@ void TControllerRun::Tick() {
   }
   try {
     TWindowPort port(hardware_, list_, result_.To);
-    list_.Feed(port, now);
+    list_.Feed(port, now, hardware_.Serial().GetBaudrate());
   } catch (const ESerialError& e) {
     result_.Error = e.Message();
     Finish(now, true);

@@ -51,16 +51,20 @@ class TRecordingPort : public TControllerPort {
  public:
   void SendCommand(const QByteArray& Text) override {
     log.push_back("C:" + Text.toStdString());
+    crAt.push_back(waiting + static_cast<int>(Text.size()));
     waiting += std::max(static_cast<int>(Text.size()) + 1, 50);
   }
+  // Whole bytes, as the controller unit sends them.
   void SendFill(int Ms) override {
     log.push_back("F:" + std::to_string(Ms));
-    waiting += std::max(0, Ms * 9600 / 10000);
+    waiting += std::max(0, Ms * baud / 10000);
   }
   int TxWaiting() override { return waiting; }
 
   std::vector<std::string> log;
+  std::vector<int> crAt;  // byte index of each command's CR behind the queue
   int waiting = 0;
+  int baud = 9600;
 };
 
 class Kdx3Test : public ::testing::Test {
@@ -431,6 +435,60 @@ TEST_F(Kdx3Test, InitialState) {
 // ---------------------------------------------------------------------------
 // Streaming
 
+// Commands spread out and in bursts, fed every 100 ms behind queues of several
+// depths and at several rates: every CR that can be on time ends within one
+// byte (and the port's 1 ms fill step) of its entry time.
+TEST_F(Kdx3Test, FeedPutsEveryCrAtItsTimeOnTheLinesRate) {
+  for (int32_t t = 1000; t < 20000; t += 1900) {
+    if (t > 7800 && t < 11200) continue;  // the burst's time
+    AddAux(0, t, true, 0x0001);
+    AddAux(0, t + 950, false, 0x0001);
+  }
+  // A burst as dense as 4800 baud can carry.
+  for (int32_t t = 8000; t < 11000; t += 300) AddAux(0, t, true, 0x0002);
+  for (int32_t t = 8150; t < 11000; t += 300) AddAux(0, t, false, 0x0002);
+  Build();
+  for (const int baud : {4800, 9600, 38400}) {
+    for (const int backlog : {0, 600, 2400}) {
+      SCOPED_TRACE(std::to_string(baud) + " baud behind " + std::to_string(backlog) + " bytes");
+      list.Seek(0);
+      TRecordingPort port;
+      port.baud = baud;
+      port.waiting = backlog;
+      // The line drains baud / 10 bytes a second; sent counts the bytes gone
+      // out before the tick.
+      int64_t sent = 0;
+      std::vector<std::pair<int64_t, int32_t>> crs;  // (absolute byte, entry time)
+      for (int32_t now = 0; now < 20000 && list.Current() < list.Count(); now += 100) {
+        const size_t before = port.crAt.size();
+        const int first = list.Current();
+        list.Feed(port, now, baud);
+        int entry = first;
+        for (size_t c = before; c < port.crAt.size(); ++c) {
+          while (list.Entry(entry).Type == kKdxDimmer) ++entry;
+          crs.emplace_back(sent + port.crAt[c], list.Entry(entry).Time * 50);
+          ++entry;
+        }
+        const int64_t drained = std::min<int64_t>(port.waiting, int64_t{baud} * 100 / 10000);
+        port.waiting -= static_cast<int>(drained);
+        sent += drained;
+      }
+      ASSERT_EQ(list.Current(), list.Count());
+      ASSERT_EQ(crs.size(), static_cast<size_t>(list.Count()));
+      const double byteMs = 10000.0 / baud;
+      int onTime = 0;
+      for (const auto& [byte, due] : crs) {
+        const double arrives = (byte + 1) * byteMs;
+        // What the backlog makes late cannot be on time.
+        if (due < (backlog + 60) * byteMs) continue;
+        EXPECT_NEAR(arrives, due, std::max(byteMs, 1.0) + 0.01) << "entry due at " << due;
+        ++onTime;
+      }
+      EXPECT_GT(onTime, list.Count() / 2);
+    }
+  }
+}
+
 TEST_F(Kdx3Test, FeedPadsEachCommandToItsTime) {
   AddAux(0, 1000, true, 0, 0x0001, 500, 0);  // H at once, then the silent level
   AddAux(0, 2000, true, 0x0001);
@@ -440,12 +498,13 @@ TEST_F(Kdx3Test, FeedPadsEachCommandToItsTime) {
   list.Seek(0);
   TRecordingPort port;
   list.Feed(port, 0);
-  // 1000 - 50 ms of fill; the level entry is already late behind what is
-  // queued (962 bytes); then 2000 - 962 - 50 and 2500 - 1960 - 50. The
-  // entry at 5 s is beyond the look-ahead.
-  EXPECT_EQ(port.log, (std::vector<std::string>{"F:950", "C:H00011", "F:0", "F:988", "C:M0001",
-                                                "F:490", "C:M0003"}));
-  EXPECT_EQ(port.waiting, 2480);
+  // 960 bytes to the CR at 1 s: 953 of fill (993 ms), six of text and the
+  // CR; the level entry sends nothing; then 1920 - 1003 - 6 and
+  // 2400 - 1964 - 6 bytes. The entry at 5 s is beyond the look-ahead.
+  EXPECT_EQ(port.log, (std::vector<std::string>{"F:993", "C:H00011", "F:949", "C:M0001", "F:448",
+                                                "C:M0003"}));
+  EXPECT_EQ(port.crAt, (std::vector<int>{959, 1919, 2399}));
+  EXPECT_EQ(port.waiting, 2444);
   EXPECT_EQ(list.Current(), 4);
 
   port.log.clear();
@@ -454,7 +513,7 @@ TEST_F(Kdx3Test, FeedPadsEachCommandToItsTime) {
 
   port.waiting = 0;  // the link has sent everything
   list.Feed(port, 2500);
-  EXPECT_EQ(port.log, (std::vector<std::string>{"F:2450", "C:M0002"}));
+  EXPECT_EQ(port.log, (std::vector<std::string>{"F:2494", "C:M0002"}));
   EXPECT_EQ(list.Current(), list.Count());
 }
 
@@ -469,8 +528,8 @@ TEST_F(Kdx3Test, FeedOnIdleLinkAndFullQueue) {
 
   TRecordingPort idle;
   list.Feed(idle, 0);
-  EXPECT_EQ(idle.log, (std::vector<std::string>{"F:1950", "C:M0001"}));
-  EXPECT_EQ(idle.waiting, 1872 + 50);
+  EXPECT_EQ(idle.log, (std::vector<std::string>{"F:1994", "C:M0001"}));
+  EXPECT_EQ(idle.waiting, 1914 + 50);
 
   list.Seek(0);
   TRecordingPort late;
@@ -487,9 +546,10 @@ TEST_F(Kdx3Test, FeedSendsThePresetFirst) {
   list.Seek(9000);
   TRecordingPort port;
   list.Feed(port, 9000);
-  // 1000 - 50; then behind 962 queued bytes and the 50-byte "N05" line.
+  // 960 - 8 bytes of fill; then behind 1002 queued bytes and the 50-byte
+  // "N05" line, late.
   EXPECT_EQ(port.log,
-            (std::vector<std::string>{"F:950", "C:J000113", "C:N05", "F:0", "C:J00010A"}));
+            (std::vector<std::string>{"F:992", "C:J000113", "C:N05", "F:0", "C:J00010A"}));
 }
 
 // ---------------------------------------------------------------------------
