@@ -172,17 +172,22 @@ void TKdx3List::Feed(TControllerPort& Port, int32_t Now, int Baudrate) {
     const QByteArray preset = PresetFor(current_);
     if (!preset.isEmpty()) Port.SendCommand(preset);
     const QByteArray command = CommandFor(current_);
-    ++current_;
-    if (command.isEmpty()) continue;  // a state change the controller is not told
+    // A state change the controller is not told. The port may look at the
+    // current entry while it sends, so it moves on only afterwards.
+    if (command.isEmpty()) {
+      ++current_;
+      continue;
+    }
     // The command's CR ends at its time: the bytes until then are the queue,
     // the fill and the command text with its CR.
-    const int64_t due = int64_t{entries_[static_cast<size_t>(current_ - 1)].Time} * 50 - Now;
+    const int64_t due = int64_t{entries_[static_cast<size_t>(current_)].Time} * 50 - Now;
     const int64_t dueBytes = (due * baud + 5000) / 10000;
     const int64_t fillBytes = dueBytes - Port.TxWaiting() - (command.size() + 1);
     // The fill is given in ms; rounded up, the port's floor gives the bytes.
     const int64_t fillMs = fillBytes <= 0 ? 0 : (fillBytes * 10000 + baud - 1) / baud;
     Port.SendFill(static_cast<int>(std::min<int64_t>(fillMs, kMaxFillMs)));
     Port.SendCommand(command);
+    ++current_;
   }
 }
 

@@ -241,19 +241,30 @@ TEST_F(ControllerCliTest, PlayPutsEveryCommandOnTheLineAtItsTime) {
   ASSERT_GE(final, fed) << "no full state after the feed";
   ASSERT_EQ(cmds.mid(fed, final - fed), expected);
 
+  // A command can be on time only when the command line before it (50 bytes)
+  // has gone out by then: one behind another of the same time comes a line
+  // later. A preset goes ahead of the gap and costs nothing.
   double lowest = 1e9, highest = -1e9, sum = 0;
   int counted = 0;
+  int previous = -1000;
   for (qsizetype i = 0; i < expected.size(); ++i) {
     if (due[i] < 0) continue;
     const double offset = log[fed + i]["t"].toDouble() - clockStart - (due[i] - kPlayFrom);
-    EXPECT_NEAR(offset, 0.0, 100.0) << expected[i].toStdString() << " due at " << due[i];
+    const bool crowded = due[i] - previous < 50 * kByteMs + 5;
+    previous = due[i];
+    if (crowded) {
+      EXPECT_NEAR(offset, 50 * kByteMs, 5.0) << expected[i].toStdString() << " due at " << due[i];
+      continue;
+    }
+    EXPECT_NEAR(offset, 0.0, 5.0) << expected[i].toStdString() << " due at " << due[i];
     lowest = std::min(lowest, offset);
     highest = std::max(highest, offset);
     sum += offset;
     ++counted;
   }
-  std::printf("arrival - entry time over %d commands: min %.1f ms, max %.1f ms, mean %.1f ms\n",
-              counted, lowest, highest, sum / counted);
+  std::printf(
+      "arrival - entry time over %d uncrowded commands: min %.1f ms, max %.1f ms, mean %.1f ms\n",
+      counted, lowest, highest, sum / counted);
 
   // At the stop only the state there follows, without commands queued for
   // later times in front of it.
