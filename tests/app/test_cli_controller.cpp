@@ -178,24 +178,12 @@ QStringList FullStateThenQuit(const QJsonObject& state) {
   return out;
 }
 
-TEST_F(ControllerCliTest, PlayPutsEveryCommandOnTheLineAtItsTime) {
-  TVirtualControllerProcess controller({"--baud", "9600"}, dir_.filePath("play.jsonl"));
-  ASSERT_FALSE(controller.Path().isEmpty()) << "kadrin-vcontroller did not start";
-  const QJsonArray entries = Json({"compile", show_})["entries"].toArray();
-  const QJsonObject stopState = Json({"state", show_, "--at", QString::number(kPlayTo)});
-
-  QElapsedTimer took;
-  took.start();
-  const TRun run = RunCli({"play", show_, "--port", controller.Path(), "--from",
-                           QString::number(kPlayFrom), "--to", QString::number(kPlayTo)});
-  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-  EXPECT_LT(took.elapsed(), 12000);
-  const QJsonObject result = QJsonDocument::fromJson(run.Out).object();
-  EXPECT_EQ(result["stop"].toInt(), kPlayTo);
-  EXPECT_EQ(result["model"].toInt(), 8);
-
-  const QList<QJsonObject> log = controller.Finish();
-  ExpectCleanLog(log);
+// Checks what a play from From to To put on the controller's line: the
+// initial state on an idle line, then the event list's commands in order, each
+// CR at its entry time on the line clock. Sets Final (the index of the full
+// state sent at the stop) and ClockStart (the line time of show time From).
+void CheckPlayedCommands(const QList<QJsonObject>& log, const QJsonArray& entries, int From, int To,
+                         qsizetype& Final, double& ClockStart) {
   const QStringList cmds = Commands(log);
   ASSERT_FALSE(cmds.isEmpty());
   EXPECT_EQ(cmds.first(), "G001");
@@ -214,10 +202,10 @@ TEST_F(ControllerCliTest, PlayPutsEveryCommandOnTheLineAtItsTime) {
   // first command's CR arrives one command length later. The line clock of
   // the controller is the reference for every arrival.
   const QJsonObject first = log[initial];
-  const double clockStart = first["t"].toDouble() - first["bytes"].toInt() * kByteMs;
+  ClockStart = first["t"].toDouble() - first["bytes"].toInt() * kByteMs;
   const QJsonObject before = log[initial - 1];
   const double lineFree = before["t"].toDouble() + first["zeros"].toInt() * kByteMs;
-  ASSERT_GE(clockStart, lineFree - 2.0) << "the initial state did not start on an idle line";
+  ASSERT_GE(ClockStart, lineFree - 2.0) << "the initial state did not start on an idle line";
 
   // What the list sends for the entries before the stop, in order.
   QStringList expected;
@@ -225,7 +213,7 @@ TEST_F(ControllerCliTest, PlayPutsEveryCommandOnTheLineAtItsTime) {
   for (const QJsonValue& v : entries) {
     const QJsonObject e = v.toObject();
     const int time = e["time"].toInt();
-    if (time < kPlayFrom || time >= kPlayTo) continue;
+    if (time < From || time >= To) continue;
     if (!e["preset"].toString().isEmpty()) {
       expected << e["preset"].toString();
       due << -1;
@@ -237,41 +225,105 @@ TEST_F(ControllerCliTest, PlayPutsEveryCommandOnTheLineAtItsTime) {
   }
   ASSERT_GE(expected.size(), 10) << "the show no longer exercises the window";
   const qsizetype fed = lamps + 2;
-  const qsizetype final = FullStateAt(cmds, fed);
-  ASSERT_GE(final, fed) << "no full state after the feed";
-  ASSERT_EQ(cmds.mid(fed, final - fed), expected);
+  Final = FullStateAt(cmds, fed);
+  ASSERT_GE(Final, fed) << "no full state after the feed";
+  ASSERT_EQ(cmds.mid(fed, Final - fed), expected);
 
-  // A command can be on time only when the command line before it (50 bytes)
-  // has gone out by then: one behind another of the same time comes a line
-  // later. A preset goes ahead of the gap and costs nothing.
-  double lowest = 1e9, highest = -1e9, sum = 0;
-  int counted = 0;
-  int previous = -1000;
+  // A CR can follow the one before no sooner than a command line (50
+  // bytes) later, so a command close behind another is due then; a preset
+  // goes ahead of the gap and costs nothing.
+  double lowest = 1e9, highest = -1e9, sum = 0, latest = 0;
+  int counted = 0, delayed = 0;
+  double previous = -1e9;
   for (qsizetype i = 0; i < expected.size(); ++i) {
     if (due[i] < 0) continue;
-    const double offset = log[fed + i]["t"].toDouble() - clockStart - (due[i] - kPlayFrom);
-    const bool crowded = due[i] - previous < 50 * kByteMs + 5;
-    previous = due[i];
-    if (crowded) {
-      EXPECT_NEAR(offset, 50 * kByteMs, 5.0) << expected[i].toStdString() << " due at " << due[i];
+    const double wanted = std::max<double>(due[i] - From, previous + 50 * kByteMs);
+    previous = wanted;
+    const double arrival = log[fed + i]["t"].toDouble() - ClockStart;
+    EXPECT_NEAR(arrival, wanted, 5.0) << expected[i].toStdString() << " due at " << due[i];
+    if (wanted > due[i] - From) {
+      ++delayed;
+      latest = std::max(latest, arrival - (due[i] - From));
       continue;
     }
-    EXPECT_NEAR(offset, 0.0, 5.0) << expected[i].toStdString() << " due at " << due[i];
-    lowest = std::min(lowest, offset);
-    highest = std::max(highest, offset);
-    sum += offset;
+    lowest = std::min(lowest, arrival - wanted);
+    highest = std::max(highest, arrival - wanted);
+    sum += arrival - wanted;
     ++counted;
   }
   std::printf(
-      "arrival - entry time over %d uncrowded commands: min %.1f ms, max %.1f ms, mean %.1f ms\n",
-      counted, lowest, highest, sum / counted);
+      "arrival - entry time over %d commands: min %.1f ms, max %.1f ms, mean %.1f ms; "
+      "%d more close behind another, at most %.1f ms late\n",
+      counted, lowest, highest, sum / std::max(counted, 1), delayed, latest);
+}
 
+TEST_F(ControllerCliTest, PlayPutsEveryCommandOnTheLineAtItsTime) {
+  TVirtualControllerProcess controller({"--baud", "9600"}, dir_.filePath("play.jsonl"));
+  ASSERT_FALSE(controller.Path().isEmpty()) << "kadrin-vcontroller did not start";
+  const QJsonArray entries = Json({"compile", show_})["entries"].toArray();
+  const QJsonObject stopState = Json({"state", show_, "--at", QString::number(kPlayTo)});
+
+  QElapsedTimer took;
+  took.start();
+  const TRun run = RunCli({"play", show_, "--port", controller.Path(), "--from",
+                           QString::number(kPlayFrom), "--to", QString::number(kPlayTo)});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  EXPECT_LT(took.elapsed(), 12000);
+  const QJsonObject result = QJsonDocument::fromJson(run.Out).object();
+  EXPECT_EQ(result["stop"].toInt(), kPlayTo);
+  EXPECT_EQ(result["model"].toInt(), 8);
+
+  const QList<QJsonObject> log = controller.Finish();
+  ExpectCleanLog(log);
+  qsizetype final = -1;
+  double clockStart = 0;
+  CheckPlayedCommands(log, entries, kPlayFrom, kPlayTo, final, clockStart);
+  if (HasFatalFailure()) return;
+  const QStringList cmds = Commands(log);
   // At the stop only the state there follows, without commands queued for
   // later times in front of it.
   EXPECT_EQ(cmds.mid(final), FullStateThenQuit(stopState));
   const double stopAt = log[final]["t"].toDouble() - clockStart - (kPlayTo - kPlayFrom);
   EXPECT_GE(stopAt, 0.0);
   EXPECT_LT(stopAt, 300.0);
+}
+
+// A show of relay switches over 25 s: one every 650 ms on its own, a burst one
+// every 100 ms (the queue holds more commands than fill then) and pairs only
+// 50 ms apart, from the start of the run on an empty queue.
+TEST_F(ControllerCliTest, LongPlayPutsEveryCommandWithinFiveMilliseconds) {
+  constexpr int kEnd = 25000;
+  QJsonArray single, burst;
+  for (int t = 1000; t < kEnd - 1000; t += 1300) {
+    single.append(QJsonObject{{"time", t}, {"on", true}, {"relays", "A"}});
+    single.append(QJsonObject{{"time", t + 650}, {"on", false}, {"relays", "A"}});
+  }
+  for (int k = 0; k < 15; ++k)
+    burst.append(QJsonObject{{"time", 9050 + 100 * k}, {"on", k % 2 == 0}, {"relays", "B"}});
+  const QJsonObject show{
+      {"format", "kadrin-show"},
+      {"version", 1},
+      {"projectors", QJsonArray{QJsonObject{{"cyclusTime", 1500}, {"stepDelay", 700}}}},
+      {"auxTracks", QJsonArray{QJsonObject{{"events", single}}, QJsonObject{{"events", burst}}}}};
+  const QString path = dir_.filePath("long.json");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(show).toJson());
+  }
+  TVirtualControllerProcess controller({"--baud", "9600"}, dir_.filePath("long.jsonl"));
+  ASSERT_FALSE(controller.Path().isEmpty()) << "kadrin-vcontroller did not start";
+  const QJsonArray entries = Json({"compile", path})["entries"].toArray();
+  ASSERT_GE(entries.size(), 40);
+  const TRun run = RunCli(
+      {"play", path, "--port", controller.Path(), "--from", "0", "--to", QString::number(kEnd)},
+      kEnd + 20000);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  const QList<QJsonObject> log = controller.Finish();
+  ExpectCleanLog(log);
+  qsizetype final = -1;
+  double clockStart = 0;
+  CheckPlayedCommands(log, entries, 0, kEnd, final, clockStart);
 }
 
 // The commands in what a controller port received: lines cut at CR, zero fill
