@@ -58,6 +58,10 @@ void Bind(TSettings& S, const TSettings& D, TBinder& B) {
   B.Bool(av, "TcBit16", S.AVHardware.TcBit16, D.AVHardware.TcBit16);
   B.Bool(av, "IgnoreStop", S.AVHardware.IgnoreStop, D.AVHardware.IgnoreStop);
   B.Int(av, "AviRate", S.AVHardware.AviRate, D.AVHardware.AviRate);
+  static const char* const kComDevices[] = {"ComDevice1", "ComDevice2", "ComDevice3", "ComDevice4"};
+  for (size_t i = 0; i < S.AVHardware.ComDevice.size(); ++i) {
+    B.Text(av, kComDevices[i], S.AVHardware.ComDevice[i], D.AVHardware.ComDevice[i]);
+  }
 
   const QString mp3 = QStringLiteral("MP3Tool");
   B.Text(mp3, "MP3ToolFileName", S.MP3Tool.MP3ToolFileName, D.MP3Tool.MP3ToolFileName);
@@ -97,8 +101,8 @@ void Bind(TSettings& S, const TSettings& D, TBinder& B) {
 
   for (int i = 0; i < TSettings::kScreens; ++i) {
     const QString section = QStringLiteral("Screen%1").arg(i);
-    TScreenSettings& s = S.Screens[i];
-    const TScreenSettings& d = D.Screens[i];
+    TScreenValues& s = S.Screens[i];
+    const TScreenValues& d = D.Screens[i];
     B.Text(section, "ScrName", s.ScrName, d.ScrName);
     B.Int(section, "OffsetX", s.OffsetX, d.OffsetX);
     B.Int(section, "OffsetY", s.OffsetY, d.OffsetY);
@@ -106,8 +110,8 @@ void Bind(TSettings& S, const TSettings& D, TBinder& B) {
   for (int i = 0; i < TSettings::kProjectors; ++i) {
     const QString section = QStringLiteral("Projector") +
                             QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
-    TProjectorSettings& p = S.Projectors[i];
-    const TProjectorSettings& d = D.Projectors[i];
+    TProjectorValues& p = S.Projectors[i];
+    const TProjectorValues& d = D.Projectors[i];
     B.Bool(section, "Carousel", p.Carousel, d.Carousel);
     B.Bool(section, "RandomAccess", p.RandomAccess, d.RandomAccess);
     B.Int(section, "CyclusTime", p.CyclusTime, d.CyclusTime);
@@ -168,7 +172,7 @@ QString TSettings::LayoutFileName(const QString& ProjectFile) {
 
 void TSettings::ApplyReadingRules(bool LayoutFile) {
   if (Audio.SampleFreq != 44100 && Audio.SampleFreq != 48000) Audio.SampleFreq = 44100;
-  for (TScreenSettings& screen : Screens) {
+  for (TScreenValues& screen : Screens) {
     // Rounded, not truncated: (x + 2) div 4 × 4, with div toward zero.
     screen.OffsetX = static_cast<int>((int64_t{screen.OffsetX} + 2) / 4 * 4);
   }
@@ -183,13 +187,13 @@ void TSettings::ApplyReadingRules(bool LayoutFile) {
   keepExisting(Path.AltWavPath, defaults.Path.AltWavPath);
 }
 
-void TSettings::ReadStandard() {
+void TSettings::ReadStandard(bool WriteBack) {
   TStandardStore store(kOptionsGroup);
   const TSettings defaults(false);
   TBinder binder(store, true);
   Bind(*this, defaults, binder);
   ApplyReadingRules(false);
-  if (StoredMagic(store) != kMagic) Write(*this, store);
+  if (WriteBack && StoredMagic(store) != kMagic) Write(*this, store);
 }
 
 void TSettings::WriteStandard() const {

@@ -12,7 +12,7 @@ namespace kadrin {
 
 class TIniFile;
 
-struct TDisplaySettings {
+struct TDisplayValues {
   bool Alpin = true;
   bool SecMode = false;
   bool Hints = true;
@@ -26,7 +26,7 @@ struct TDisplaySettings {
   bool ShowHelpLocator = true;
 };
 
-struct TAudioSettings {
+struct TAudioValues {
   int DeviceIDRec = 0;
   int DeviceIDPlay = 0;
   int SampleFreq = 44100;  // only 44100 or 48000
@@ -40,7 +40,7 @@ struct TAudioSettings {
   int OutputLatencyMs = 0;
 };
 
-struct TAVHardwareSettings {
+struct TAVHardwareValues {
   int ComPort = 0;  // 0..3: the serial link's port 1..4
   int TcTol = 1;    // timecode tolerance in seconds; 0 means 0.3 s
   int HomeMode = 0;
@@ -48,15 +48,18 @@ struct TAVHardwareSettings {
   bool TcBit16 = false;
   bool IgnoreStop = false;
   int AviRate = 5;
+  // The device of port n ("ComDevice<n>"); empty for /dev/ttyS<n-1>. Lets a
+  // USB adapter or a pseudo-terminal stand in for a port.
+  std::array<QString, 4> ComDevice;
 };
 
-struct TMP3ToolSettings {
+struct TMP3ToolValues {
   QString MP3ToolFileName;
   QString TempWavName;
   QString MP3OutPath;
 };
 
-struct TGeneralSettings {
+struct TGeneralValues {
   QString ProjectTitle;
   int MaxArrangerTime = 1800000;  // ms
   int GlobalMode = 0;
@@ -67,7 +70,7 @@ struct TGeneralSettings {
   int OptionPage = 0;
 };
 
-struct TEventSettings {
+struct TEventValues {
   int DefFadeUp = 3000;  // ms
   int DefFadeDown = 3000;
   int DefTop = 6000;
@@ -76,14 +79,14 @@ struct TEventSettings {
 };
 
 // Folders without a trailing separator.
-struct TPathSettings {
+struct TPathValues {
   QString PicPath;
   QString AltPicPath;
   QString WavPath;
   QString AltWavPath;
 };
 
-struct TVirtualScreenSettings {
+struct TVirtualScreenValues {
   int RealSizeX = 192;
   int RealSizeY = 128;
   bool PicMixBigMode = false;
@@ -92,13 +95,13 @@ struct TVirtualScreenSettings {
   bool ScreenOnTop = true;
 };
 
-struct TScreenSettings {
+struct TScreenValues {
   QString ScrName;
   int OffsetX = 0;  // a multiple of 4 once read
   int OffsetY = 0;
 };
 
-struct TProjectorSettings {
+struct TProjectorValues {
   bool Carousel = true;
   bool RandomAccess = false;
   int CyclusTime = 1500;  // ms
@@ -111,7 +114,7 @@ struct TProjectorSettings {
 
 // The fixed values the project files' cipher key is built from, as 16 hex
 // digits each in the store. The defaults are the built-in ones of the cipher.
-struct TProjectFileSettings {
+struct TProjectFileValues {
   uint64_t InitialKey = 0x5a3c96e1f00db47bull;
   uint64_t Seed = 0xc61d2e8a7b5943f0ull;
 };
@@ -136,9 +139,9 @@ class TSettings {
   static QString LayoutFileName(const QString& ProjectFile);
 
   // Reads the standard; a store without the mark gets every value written
-  // back (a first start fills it with the defaults). Missing or unreadable
-  // values read as their defaults.
-  void ReadStandard();
+  // back (a first start fills it with the defaults) unless WriteBack is
+  // false. Missing or unreadable values read as their defaults.
+  void ReadStandard(bool WriteBack = true);
   // Writes every value and the mark to the standard ("Vorgabe").
   void WriteStandard() const;
 
@@ -154,17 +157,17 @@ class TSettings {
   static QString LastFile();
   static void SetLastFile(const QString& FileName);
 
-  TDisplaySettings Display;
-  TAudioSettings Audio;
-  TAVHardwareSettings AVHardware;
-  TMP3ToolSettings MP3Tool;
-  TGeneralSettings General;
-  TEventSettings Events;
-  TPathSettings Path;
-  TVirtualScreenSettings VirtualScreen;
-  std::array<TScreenSettings, kScreens> Screens;
-  std::array<TProjectorSettings, kProjectors> Projectors;
-  TProjectFileSettings ProjectFile;
+  TDisplayValues Display;
+  TAudioValues Audio;
+  TAVHardwareValues AVHardware;
+  TMP3ToolValues MP3Tool;
+  TGeneralValues General;
+  TEventValues Events;
+  TPathValues Path;
+  TVirtualScreenValues VirtualScreen;
+  std::array<TScreenValues, kScreens> Screens;
+  std::array<TProjectorValues, kProjectors> Projectors;
+  TProjectFileValues ProjectFile;
 
  private:
   explicit TSettings(bool LayoutFile);

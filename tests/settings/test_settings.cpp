@@ -34,6 +34,7 @@ TEST_F(TSettingsModel, FirstStartFillsTheStoreWithTheDefaults) {
       {"Audio/OutputLatencyMs", "0"},
       {"AVHardware/TcTol", "1"},
       {"AVHardware/AviRate", "5"},
+      {"AVHardware/ComDevice4", ""},
       {"General/MaxArrangerTime", "1800000"},
       {"General/CueSignalMode", "2"},
       {"General/AutoSaveTime", "300"},
@@ -57,8 +58,12 @@ TEST_F(TSettingsModel, FirstStartFillsTheStoreWithTheDefaults) {
   }
 }
 
-// With the mark present, reading leaves the store alone.
+// With the mark present, or when asked to, reading leaves the store alone.
 TEST_F(TSettingsModel, MarkedStoreIsNotWrittenBack) {
+  TSettings readOnly;
+  readOnly.ReadStandard(false);
+  EXPECT_TRUE(Store().allKeys().isEmpty());
+
   {
     QSettings store = Store();
     store.setValue("5.0/Options/Validate/Magic", TSettings::kMagic);
@@ -76,6 +81,35 @@ TEST_F(TSettingsModel, CipherDefaultsAreTheBuiltInOnes) {
   const TSettings settings;
   EXPECT_EQ(settings.ProjectFile.InitialKey, TCipherKeys::Defaults().InitialKey);
   EXPECT_EQ(settings.ProjectFile.Seed, TCipherKeys::Defaults().Seed);
+}
+
+// The project files' key follows the store, but only well-formed values.
+TEST_F(TSettingsModel, CipherKeysFromTheStoreOnlyWhenWellFormed) {
+  const auto fileKey = [] {
+    TSettings settings;
+    settings.ReadStandard();
+    TDesBlock des;
+    des.DeriveFileKey({settings.ProjectFile.InitialKey, settings.ProjectFile.Seed});
+    return des.Key();
+  };
+  const auto keyOf = [](const TCipherKeys& Keys) {
+    TDesBlock des;
+    des.DeriveFileKey(Keys);
+    return des.Key();
+  };
+  const auto store = [](const char* InitialKey, const char* Seed) {
+    QSettings settings = Store();
+    settings.setValue("5.0/Options/ProjectFile/InitialKey", InitialKey);
+    settings.setValue("5.0/Options/ProjectFile/Seed", Seed);
+  };
+  // Keys are compared with EXPECT_TRUE so that a failure does not print them.
+  EXPECT_TRUE(fileKey() == keyOf(TCipherKeys::Defaults()));
+  store("0123456789abcdef", "FEDCBA9876543210");
+  EXPECT_TRUE(fileKey() == keyOf({0x0123456789abcdefull, 0xfedcba9876543210ull}));
+  for (const char* bad : {"0123456789abcde", "0123456789abcdef0", "0123456789abcdeg", ""}) {
+    store(bad, bad);
+    EXPECT_TRUE(fileKey() == keyOf(TCipherKeys::Defaults())) << bad;
+  }
 }
 
 // Stored text -> value read, per rule; the same rules hold for both stores.
