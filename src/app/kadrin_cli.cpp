@@ -34,6 +34,7 @@
 #include "projectfile/linecipher.h"
 #include "projectfile/projectfile.h"
 #include "projectfile/showjson.h"
+#include "settings/appnames.h"
 #include "settings/settings.h"
 #include "show/dia.h"
 #include "show/show.h"
@@ -562,6 +563,9 @@ int TransferCommand(const QStringList& args) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
+  // The same application data folder (the settings' default folders) as the GUI.
+  QCoreApplication::setOrganizationName(QString::fromLatin1(kadrin::kOrganisationName));
+  QCoreApplication::setApplicationName(QString::fromLatin1(kadrin::kApplicationName));
   // A mixdown keeps a file open for every sample still to play.
   kadrin::RaiseOpenFileLimit();
   // Names are bytes to the system but text here. Bytes that are no UTF-8
