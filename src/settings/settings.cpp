@@ -136,6 +136,10 @@ int StoredMagic(const TValueStore& Store) {
 
 void Write(const TSettings& Settings, TValueStore& Store) {
   TSettings values = Settings;
+  for (QString* path : {&values.Path.PicPath, &values.Path.AltPicPath, &values.Path.WavPath,
+                        &values.Path.AltWavPath}) {
+    *path = WithoutTrailingSeparator(*path);
+  }
   TBinder binder(Store, false);
   Bind(values, values, binder);
   Store.Set(kValidate, QStringLiteral("Magic"), QString::number(TSettings::kMagic));

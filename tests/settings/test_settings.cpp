@@ -246,8 +246,10 @@ TEST_F(TSettingsModel, LayoutFileAgainstStandard) {
   project.Screens[2].ScrName = QStringLiteral("links");
   project.ProjectFile.Seed = 0x0123456789abcdefull;
   project.Audio.OutputLatencyMs = 40;
+  project.Path.WavPath = Path("") + "/";
   TIniFile file;
   project.Store(file);
+  EXPECT_EQ(file.Value("Path", "WavPath"), QDir::cleanPath(Path("")));
   const QString cfg = TSettings::LayoutFileName(Path("show.kd5"));
   EXPECT_EQ(cfg, Path("show.cfg"));
   QString error;
