@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "platform/safefile.h"
 
@@ -46,6 +47,14 @@ const TIniFile::TSection* TIniFile::Find(const QString& Section) const {
   return nullptr;
 }
 
+TIniFile::TSection& TIniFile::FindOrAdd(const QString& Section) {
+  for (TSection& section : sections_) {
+    if (section.Name.compare(Section, Qt::CaseInsensitive) == 0) return section;
+  }
+  sections_.push_back({Section, {}});
+  return sections_.back();
+}
+
 std::optional<QString> TIniFile::Value(const QString& Section, const QString& Name) const {
   const TSection* section = Find(Section);
   if (!section) return std::nullopt;
@@ -56,18 +65,14 @@ std::optional<QString> TIniFile::Value(const QString& Section, const QString& Na
 }
 
 void TIniFile::SetValue(const QString& Section, const QString& Name, const QString& Value) {
-  TSection* section = const_cast<TSection*>(Find(Section));
-  if (!section) {
-    sections_.push_back({Section, {}});
-    section = &sections_.back();
-  }
-  for (auto& [name, value] : section->Values) {
+  TSection& section = FindOrAdd(Section);
+  for (auto& [name, value] : section.Values) {
     if (name.compare(Name, Qt::CaseInsensitive) == 0) {
       value = OneLine(Value);
       return;
     }
   }
-  section->Values.emplace_back(Name, OneLine(Value));
+  section.Values.emplace_back(Name, OneLine(Value));
 }
 
 QByteArray TIniFile::ToBytes() const {
@@ -98,12 +103,7 @@ TIniFile TIniFile::FromBytes(QByteArrayView Bytes) {
         section = nullptr;  // a damaged header: its lines belong to no section
         continue;
       }
-      const QString name = line.mid(1, close - 1).trimmed();
-      section = const_cast<TSection*>(file.Find(name));
-      if (!section) {
-        file.sections_.push_back({name, {}});
-        section = &file.sections_.back();
-      }
+      section = &file.FindOrAdd(line.mid(1, close - 1).trimmed());
       continue;
     }
     const qsizetype equals = line.indexOf(QLatin1Char('='));

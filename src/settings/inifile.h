@@ -36,6 +36,7 @@ class TIniFile {
     std::vector<std::pair<QString, QString>> Values;
   };
   const TSection* Find(const QString& Section) const;
+  TSection& FindOrAdd(const QString& Section);
 
   std::vector<TSection> sections_;
 };
