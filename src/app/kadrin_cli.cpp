@@ -12,10 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -36,6 +34,8 @@
 #include "projectfile/linecipher.h"
 #include "projectfile/projectfile.h"
 #include "projectfile/showjson.h"
+#include "settings/appnames.h"
+#include "settings/settings.h"
 #include "show/dia.h"
 #include "show/show.h"
 #include "strings/gettext.h"
@@ -95,9 +95,20 @@ QString Suffix(const QString& file) {
   return QFileInfo(file).suffix().toLower();
 }
 
+// The user's standard settings, read once. A command line leaves the store
+// as it is, also on a first start.
+const TSettings& UserSettings() {
+  static const TSettings settings = [] {
+    TSettings s;
+    s.ReadStandard(false);
+    return s;
+  }();
+  return settings;
+}
+
 TProjectFileOptions FileOptions() {
   TProjectFileOptions options;
-  options.Keys = CipherKeysFromSettings();
+  options.Keys = {UserSettings().ProjectFile.InitialKey, UserSettings().ProjectFile.Seed};
   return options;
 }
 
@@ -303,33 +314,9 @@ int TextCommand(const QStringList& args) {
 
 // --- The controller ------------------------------------------------------------
 
-// The link finds its device only in the settings ("ComDevice<n>"). So that a
-// command line never rewrites the user's own settings, play and transfer get a
-// private settings folder for the rest of the process, in which port 1 is
-// the device given.
-class TPortScope {
- public:
-  explicit TPortScope(const QString& device) {
-    if (!dir_.isValid()) return;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
-    QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
-    settings.setValue(QStringLiteral("5.0/Options/ComDevice1"), device);
-    settings.sync();
-    valid_ = settings.status() == QSettings::NoError;
-  }
-  bool Valid() const { return valid_; }
-
- private:
-  QTemporaryDir dir_;
-  bool valid_ = false;
-};
-
-// The user's timecode tolerance ("TcTol"), read before the settings move.
+// The user's timecode tolerance.
 int ToleranceSetting() {
-  const QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
-  bool ok = false;
-  const int v = settings.value(QStringLiteral("5.0/Options/AVHardware/TcTol"), 1).toInt(&ok);
-  return ok ? std::clamp(v, 0, THardware::kMaxTolerance) : 1;
+  return std::clamp(UserSettings().AVHardware.TcTol, 0, THardware::kMaxTolerance);
 }
 
 // SIGINT and SIGTERM reach the event loop through a pipe; the handler itself
@@ -444,12 +431,9 @@ int PlayCommand(const QStringList& args) {
     return Fail(QStringLiteral("Aufruf: play DATEI --port GERÄT [--from MS] [--to MS]"));
   TShow show;
   if (!ReadShow(a.File, show, error)) return Fail(error);
-  const int tolerance = ToleranceSetting();
-  const TPortScope scope(a.Device);
-  if (!scope.Valid()) return Fail(QStringLiteral("kein Ordner für die Einstellungen"));
-
   THardware hardware;
-  hardware.SetTimecodeTolerance(tolerance);
+  hardware.SetDevice(hardware.GetComPort(), a.Device);
+  hardware.SetTimecodeTolerance(ToleranceSetting());
   TControllerRun run(hardware, show);
   const TStopSignals stopSignals([&run] { run.Stop(); });
   int exitCode = kUsageError;
@@ -515,10 +499,9 @@ int TransferCommand(const QStringList& args) {
   info.ProjectFile = a.File;
   info.IntClock = a.IntClock;
   info.Tolerance = ToleranceSetting();
-  const TPortScope scope(a.Device);
-  if (!scope.Valid()) return Fail(QStringLiteral("kein Ordner für die Einstellungen"));
 
   THardware hardware;
+  hardware.SetDevice(hardware.GetComPort(), a.Device);
   hardware.SetTimecodeTolerance(info.Tolerance);
   bool portFailed = false;
   hardware.OnErrorDialog = [&portFailed](THardware*, const QString&) { portFailed = true; };
@@ -580,6 +563,9 @@ int TransferCommand(const QStringList& args) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
+  // The same application data folder (the settings' default folders) as the GUI.
+  QCoreApplication::setOrganizationName(QString::fromLatin1(kadrin::kOrganisationName));
+  QCoreApplication::setApplicationName(QString::fromLatin1(kadrin::kApplicationName));
   // A mixdown keeps a file open for every sample still to play.
   kadrin::RaiseOpenFileLimit();
   // Names are bytes to the system but text here. Bytes that are no UTF-8

@@ -103,6 +103,9 @@ class THardware : public TControllerPort {
   // connect or disconnect is under way is ignored.
   void SetConnected(bool Connected);
   int GetComPort() const { return serial_.GetPort(); }
+  // The device port n opens, as the owner's settings name it (empty: the
+  // link's default).
+  void SetDevice(int Port, const QString& Device) { serial_.SetDevice(Port, Device); }
   // Moves the connection to port n (1..9). When the new port cannot be
   // opened, the old one is taken back (text 146) and connected again.
   void SetComPort(int Port);

@@ -12,7 +12,6 @@
 
 #include <QFile>
 #include <QObject>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
@@ -46,12 +45,15 @@ TSerialAV::~TSerialAV() {
   Close();
 }
 
-QString TSerialAV::DeviceName(int Port) {
-  const QString fallback = QStringLiteral("/dev/ttyS%1").arg(Port - 1);
-  QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
-  const QString name =
-      settings.value(QStringLiteral("5.0/Options/ComDevice%1").arg(Port)).toString().trimmed();
-  return name.isEmpty() ? fallback : name;
+QString TSerialAV::DeviceName(int Port) const {
+  const QString name = Port >= 1 && Port <= 9 ? devices_[Port - 1] : QString();
+  return name.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(Port - 1) : name;
+}
+
+void TSerialAV::SetDevice(int Port, const QString& Device) {
+  if (Port < 1 || Port > 9 || devices_[Port - 1] == Device.trimmed()) return;
+  devices_[Port - 1] = Device.trimmed();
+  if (Port == port_) Reopen();
 }
 
 // --- Settings ---------------------------------------------------------------

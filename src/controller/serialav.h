@@ -9,8 +9,7 @@
 // that belongs to it) under one mutex; all events are queued back to the
 // creating thread, so handlers may call any member except the destructor.
 //
-// Port n opens the device of the setting "5.0/Options/ComDevice<n>"
-// (organisation "Marwenke", application "Kadrin"); without that setting the
+// Port n opens the device its owner gave for it (SetDevice); without one the
 // device is /dev/ttyS<n-1>. A pseudo-terminal works as a port.
 //
 // Typical use (the controller link):
@@ -168,9 +167,12 @@ class TSerialAV {
   // Opens or closes the port; the current value again does nothing. A port
   // that cannot be opened reports the system's reason and stays closed.
   void SetActive(bool Active);
-  // The device the current port opens.
+  // The device port n (1..9) opens; empty for /dev/ttyS<n-1>. Changing the
+  // current port's device reopens an open port.
+  void SetDevice(int Port, const QString& Device);
+  // The device the current port, or port n, opens.
   QString DeviceName() const { return DeviceName(port_); }
-  static QString DeviceName(int Port);
+  QString DeviceName(int Port) const;
 
   // --- Transmit: never blocks ---
   // Queues Len (at most kBlockSize) bytes as one block. Throws kErrNotActive
@@ -257,6 +259,7 @@ class TSerialAV {
 
   // Settings.
   int port_ = 1;
+  std::array<QString, 9> devices_;  // of ports 1..9
   int baudrate_ = 9600;
   eParity parity_ = paNone;
   eDataBits dataBits_ = d7bit;

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QIODevice>
-#include <QSettings>
 #include <QTime>
 #include <array>
 #include <bit>
@@ -203,29 +202,12 @@ constexpr int HexValue(char C) {
 constexpr uint32_t kDayFactor = 0x9e3779b1u;
 constexpr uint32_t kTimeFactor = 0x85ebca77u;
 
-const char kInitialKeySetting[] = "5.0/Options/ProjectFile/InitialKey";
-const char kSeedSetting[] = "5.0/Options/ProjectFile/Seed";
-
-uint64_t SettingOr(const QSettings& Settings, const char* Name, uint64_t Default) {
-  const QByteArray text = Settings.value(QLatin1String(Name)).toString().toLatin1();
-  bool ok = false;
-  const uint64_t value = HexToBlock(text, &ok);
-  return ok && text.size() == 16 ? value : Default;
-}
-
 }  // namespace
 
 // --- Keys -------------------------------------------------------------------------
 
 TCipherKeys TCipherKeys::Defaults() {
   return {0x5a3c96e1f00db47bull, 0xc61d2e8a7b5943f0ull};
-}
-
-TCipherKeys CipherKeysFromSettings() {
-  const QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
-  const TCipherKeys defaults = TCipherKeys::Defaults();
-  return {SettingOr(settings, kInitialKeySetting, defaults.InitialKey),
-          SettingOr(settings, kSeedSetting, defaults.Seed)};
 }
 
 // --- TDesBlock ------------------------------------------------------------------
@@ -270,10 +252,6 @@ void TDesBlock::DeriveFileKey(const TCipherKeys& Keys) {
   uint64_t block = Keys.Seed;
   for (int i = 0; i < 3; ++i) block = Encipher(block);
   SetKey(block);
-}
-
-void TDesBlock::DeriveFileKey() {
-  DeriveFileKey(CipherKeysFromSettings());
 }
 
 uint64_t TDesBlock::Encipher(uint64_t In) const {

@@ -19,18 +19,14 @@ class QTime;
 
 namespace kadrin {
 
-// The fixed values the file key is built from. They can be replaced per
-// installation through the settings (CipherKeysFromSettings); writer and
-// reader of a file must use the same.
+// The fixed values the file key is built from. The program's owner takes
+// them from the settings, so they can be replaced per installation; writer
+// and reader of a file must use the same.
 struct TCipherKeys {
   uint64_t InitialKey = 0;
   uint64_t Seed = 0;
   static TCipherKeys Defaults();
 };
-
-// The keys from the settings "5.0/Options/ProjectFile/InitialKey" and ".../Seed"
-// (16 hex digits each); a missing or malformed value gives its default.
-TCipherKeys CipherKeysFromSettings();
 
 class TDesBlock {
  public:
@@ -44,8 +40,6 @@ class TDesBlock {
   // Keys the cipher with Keys.InitialKey, enciphers Keys.Seed three times in a
   // row and makes the result the key. The direction does not matter here.
   void DeriveFileKey(const TCipherKeys& Keys);
-  // The same with the keys of the settings.
-  void DeriveFileKey();
 
   // One DES operation in the direction of Decrypt.
   uint64_t CipherBlock(uint64_t In) const { return Decrypt ? Decipher(In) : Encipher(In); }

@@ -21,7 +21,7 @@ struct TProjectFileOptions {
   QString WaveDir, AltWaveDir;
   // The arranger's scroll range, for the MIMA line.
   int32_t RangeMin = 0, RangeMax = 900000;
-  // Callers in the program pass CipherKeysFromSettings().
+  // Callers in the program pass the keys of the settings (InitialKey, Seed).
   TCipherKeys Keys = TCipherKeys::Defaults();
   // Whether the stored waveform display data of a wave file is present and
   // current. A sample keeps its stored "show waveform" flag only when this

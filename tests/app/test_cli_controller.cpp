@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
@@ -340,6 +341,13 @@ TEST_F(ControllerCliTest, PlayWithoutAnswerRunsAndStopsOnSignalWithTheStateThere
   // answers.
   TPty port;
   ASSERT_TRUE(port.IsOpen());
+  // The user's tolerance reaches the controller; the command line leaves the
+  // settings as they were.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("config"));
+  {
+    QSettings settings("Marwenke", "Kadrin");
+    settings.setValue("5.0/Options/AVHardware/TcTol", 7);
+  }
   std::string received;
   QProcess p;
   StartCli(p, {"play", show_, "--port", QString::fromStdString(port.SlaveName()), "--from",
@@ -376,9 +384,11 @@ TEST_F(ControllerCliTest, PlayWithoutAnswerRunsAndStopsOnSignalWithTheStateThere
   EXPECT_GE(stop, kPlayFrom + 900);
   EXPECT_LT(stop, kPlayFrom + 2500);
 
+  EXPECT_EQ(QSettings("Marwenke", "Kadrin").allKeys(), QStringList{"5.0/Options/AVHardware/TcTol"});
+
   const QStringList cmds = CommandsIn(received);
   ASSERT_FALSE(cmds.isEmpty());
-  EXPECT_EQ(cmds.first(), "G001");
+  EXPECT_EQ(cmds.first(), "G007");
   const qsizetype lamps = cmds.indexOf("HFFFF7");
   ASSERT_GT(lamps, 0);
   // The first entries of the window went out; then the state at the stop.

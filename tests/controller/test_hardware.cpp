@@ -153,8 +153,8 @@ class HardwareTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(pty_.IsOpen());
-    TSuiteEnvironment::SetDevice(1, pty_.SlaveName());
     hw_ = std::make_unique<THardware>();
+    TSuiteEnvironment::SetDevice(*hw_, 1, pty_.SlaveName());
     hw_->OnErrorDialog = [this](THardware*, const QString& Text) { errors_ << Text; };
     hw_->OnInfoMessage = [this](THardware*, const QString& Text) { infos_ << Text; };
     hw_->OnTimecodeChange = [this](THardware*) { ++changes_; };
@@ -529,7 +529,7 @@ TEST_F(HardwareTest, ControllerThatNeverAnswers) {
 }
 
 TEST_F(HardwareTest, PortThatCannotBeOpened) {
-  TSuiteEnvironment::SetDevice(1, "/nonexistent/kadrin-tty");
+  TSuiteEnvironment::SetDevice(*hw_, 1, "/nonexistent/kadrin-tty");
   QElapsedTimer timer;
   timer.start();
   hw_->SetConnected(true);
@@ -542,7 +542,7 @@ TEST_F(HardwareTest, PortThatCannotBeOpened) {
 
 TEST_F(HardwareTest, PortChangeFallsBackToTheOldPort) {
   TRecorder controller(pty_, "812");
-  TSuiteEnvironment::SetDevice(2, "/nonexistent/kadrin-tty");
+  TSuiteEnvironment::SetDevice(*hw_, 2, "/nonexistent/kadrin-tty");
   Connect();
   ASSERT_TRUE(hw_->GetConnected());
   controller.Take(4 * 50 + 80);  // the greeting and the first full state
@@ -589,7 +589,7 @@ TEST_F(HardwareTest, FarEndClosingEndsTheConnection) {
 TEST_F(HardwareTest, AgainstTheVirtualController) {
   test::TVirtualControllerProcess vc({"--baud", "115200", "--id", "76C", "--timecode"});
   ASSERT_FALSE(vc.Path().isEmpty()) << "kadrin-vcontroller did not start";
-  TSuiteEnvironment::SetDevice(1, vc.Path().toStdString());
+  TSuiteEnvironment::SetDevice(*hw_, 1, vc.Path().toStdString());
 
   hw_->SetProjectorPos(1, 12);
   Connect();

@@ -561,8 +561,8 @@ class MemoryTransferLineTest : public ::testing::Test {
   void Start(const QStringList& Args) {
     controller_ = std::make_unique<test::TVirtualControllerProcess>(Args);
     ASSERT_FALSE(controller_->Path().isEmpty()) << "kadrin-vcontroller did not start";
-    test::TSuiteEnvironment::SetDevice(1, controller_->Path().toStdString());
     hardware_ = std::make_unique<THardware>();
+    test::TSuiteEnvironment::SetDevice(*hardware_, 1, controller_->Path().toStdString());
     hardware_->SetTimecodeTolerance(5);
     port_ = std::make_unique<THardwareMemoryPort>(*hardware_);
     transfer_ = std::make_unique<TMemoryTransfer>(*port_);
@@ -664,8 +664,8 @@ TEST_F(MemoryTransferLineTest, StopsWhereTheControllerFallsSilent) {
 }
 
 TEST_F(MemoryTransferLineTest, PortThatDoesNotOpen) {
-  test::TSuiteEnvironment::SetDevice(2, "/nonexistent/tty");
   THardware hardware;
+  test::TSuiteEnvironment::SetDevice(hardware, 2, "/nonexistent/tty");
   QStringList errors;
   hardware.OnErrorDialog = [&errors](THardware*, const QString& Text) { errors << Text; };
   hardware.SetComPort(2);

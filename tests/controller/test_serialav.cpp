@@ -75,7 +75,7 @@ class SerialAVTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(pty_.IsOpen());
-    TSuiteEnvironment::SetDevice(1, pty_.SlaveName());
+    TSuiteEnvironment::SetDevice(link_, 1, pty_.SlaveName());
     Watch(link_);
   }
 
@@ -134,7 +134,7 @@ TEST_F(SerialAVTest, PropertiesOfAClosedLink) {
   ExpectSerialError([&] { link_.ReadChar(ch); }, "SERIAL: Port not Active");
   EXPECT_EQ(link_.TxWaiting(), 0);
   EXPECT_EQ(link_.RxWaiting(), 0);
-  EXPECT_EQ(TSerialAV::DeviceName(4), "/dev/ttyS3");
+  EXPECT_EQ(link_.DeviceName(4), "/dev/ttyS3");
 }
 
 // Settings take effect only through close and reopen, so what the tty holds
@@ -211,10 +211,28 @@ TEST_F(SerialAVTest, SettingChangesReopenWithTheNewSettings) {
   EXPECT_FALSE(exclusive());
 }
 
+// A new device for the port in use moves the open link there; an empty one
+// means the port's standard device.
+TEST_F(SerialAVTest, DeviceChangeOfTheCurrentPortReopens) {
+  TPty second;
+  ASSERT_TRUE(second.IsOpen());
+  Open(115200);
+  link_.SendString("one");
+  EXPECT_EQ(pty_.Read(3, 2000), "one");
+  TSuiteEnvironment::SetDevice(link_, 1, second.SlaveName());
+  ASSERT_TRUE(link_.GetActive());
+  link_.SendString("two");
+  EXPECT_EQ(second.Read(3, 2000), "two");
+  EXPECT_EQ(pty_.Read(1, 100), "");
+  link_.SetActive(false);
+  link_.SetDevice(1, QString());
+  EXPECT_EQ(link_.DeviceName(), "/dev/ttyS0");
+}
+
 TEST_F(SerialAVTest, PortChangeAndOpenFailures) {
   TPty second;
   ASSERT_TRUE(second.IsOpen());
-  TSuiteEnvironment::SetDevice(2, second.SlaveName());
+  TSuiteEnvironment::SetDevice(link_, 2, second.SlaveName());
   Open(115200);
   link_.SetPort(2);
   ASSERT_TRUE(link_.GetActive());
@@ -227,7 +245,7 @@ TEST_F(SerialAVTest, PortChangeAndOpenFailures) {
     int Code;
   };
   for (const TCase& c : {TCase{"/nonexistent/ttyX", ENOENT}, TCase{"/dev/null", ENOTTY}}) {
-    TSuiteEnvironment::SetDevice(3, c.Device);
+    TSuiteEnvironment::SetDevice(link_, 3, c.Device);
     const QString text = QStringLiteral("SERIAL: %1: %2").arg(c.Device, qt_error_string(c.Code));
     for (eNotifyErr mode : {neDialog, neEvent, neNone}) {
       SCOPED_TRACE(std::string(c.Device) + " mode " + std::to_string(mode));
@@ -470,8 +488,8 @@ TEST_F(SerialAVTest, MessageFraming) {
     SCOPED_TRACE(c.Name);
     TPty pty;
     ASSERT_TRUE(pty.IsOpen());
-    TSuiteEnvironment::SetDevice(1, pty.SlaveName());
     TSerialAV link;
+    TSuiteEnvironment::SetDevice(link, 1, pty.SlaveName());
     Watch(link);
     std::vector<std::string> messages;
     link.OnMessage = [&](TSerialAV*, const QByteArray& Message) {
@@ -527,8 +545,8 @@ TEST_F(SerialAVTest, FarEndClosingEndsTheRun) {
                  (c.Sending ? " sending" : " idle"));
     TPty pty;
     ASSERT_TRUE(pty.IsOpen());
-    TSuiteEnvironment::SetDevice(1, pty.SlaveName());
     TSerialAV link;
+    TSuiteEnvironment::SetDevice(link, 1, pty.SlaveName());
     Watch(link);
     dialogs_.clear();
     errors_ = 0;

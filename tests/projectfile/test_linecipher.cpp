@@ -2,8 +2,6 @@
 
 #include <QBuffer>
 #include <QDate>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTime>
 #include <cstring>
 #include <initializer_list>
@@ -306,30 +304,8 @@ TEST(LineCipherChainStart, DayGoesToTheHighWordAndTimeOfDayToTheLowWord) {
   EXPECT_EQ(ChainStartValue(day, QTime(0, 0)) & 0xffffffffu, 0u);
 }
 
-// Settings live in a temporary folder for the whole test.
-class CipherKeySettings : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir_.path() + "/system");
-  }
-  static void Store(const QString& Key, const QVariant& Value) {
-    QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
-    settings.setValue(QStringLiteral("5.0/Options/ProjectFile/") + Key, Value);
-  }
-  static uint64_t FileKey(const TCipherKeys& Keys) {
-    TDesBlock des;
-    des.DeriveFileKey(Keys);
-    return des.Key();
-  }
-
- private:
-  QTemporaryDir dir_;
-};
-
 // Keys are compared with EXPECT_TRUE so that a failure does not print them.
-TEST_F(CipherKeySettings, FileKeyIsTheSeedEncipheredThreeTimes) {
+TEST(CipherKeys, FileKeyIsTheSeedEncipheredThreeTimes) {
   const TCipherKeys keys{0x0123456789abcdefull, 0x5555aaaa3333ccccull};
   const TDesBlock initial(keys.InitialKey);
   const uint64_t expected = initial.Encipher(initial.Encipher(initial.Encipher(keys.Seed)));
@@ -337,34 +313,6 @@ TEST_F(CipherKeySettings, FileKeyIsTheSeedEncipheredThreeTimes) {
   des.Decrypt = true;  // direction does not matter
   des.DeriveFileKey(keys);
   EXPECT_TRUE(des.Key() == expected);
-}
-
-TEST_F(CipherKeySettings, SettingsReplaceTheDefaultsOnlyWhenWellFormed) {
-  const TCipherKeys defaults = TCipherKeys::Defaults();
-  auto fromSettingsKey = [] {
-    TDesBlock des;
-    des.DeriveFileKey();
-    return des.Key();
-  };
-  const TCipherKeys absent = CipherKeysFromSettings();
-  EXPECT_TRUE(absent.InitialKey == defaults.InitialKey && absent.Seed == defaults.Seed);
-  EXPECT_TRUE(fromSettingsKey() == FileKey(defaults));
-
-  Store("InitialKey", "0123456789abcdef");
-  Store("Seed", "FEDCBA9876543210");
-  const TCipherKeys present = CipherKeysFromSettings();
-  EXPECT_TRUE(present.InitialKey == 0x0123456789abcdefull);
-  EXPECT_TRUE(present.Seed == 0xfedcba9876543210ull);
-  EXPECT_TRUE(fromSettingsKey() == FileKey(present));
-  EXPECT_FALSE(fromSettingsKey() == FileKey(defaults));
-
-  for (const char* bad : {"0123456789abcde", "0123456789abcdef0", "0123456789abcdeg", ""}) {
-    Store("InitialKey", bad);
-    Store("Seed", bad);
-    const TCipherKeys malformed = CipherKeysFromSettings();
-    EXPECT_TRUE(malformed.InitialKey == defaults.InitialKey) << bad;
-    EXPECT_TRUE(malformed.Seed == defaults.Seed) << bad;
-  }
 }
 
 }  // namespace

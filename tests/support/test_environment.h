@@ -1,11 +1,9 @@
 #pragma once
-// What the test suites on the serial link share: a QCoreApplication for the link's
-// queued events, and the settings (the serial devices) in a private folder.
+// What the test suites on the serial link share: a QCoreApplication for the
+// link's queued events, and one way to point a port at a device.
 
 #include <QCoreApplication>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <memory>
+#include <QString>
 #include <string>
 
 namespace kadrin::test {
@@ -17,22 +15,14 @@ class TSuiteEnvironment {
     static char name[] = "kadrin_test";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    ConfigDir() = std::make_unique<QTemporaryDir>();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigDir()->path());
   }
-  static void TearDown() { ConfigDir().reset(); }
+  static void TearDown() {}
 
-  // Port n of the serial link opens this device (in the private settings).
-  static void SetDevice(int Port, const std::string& Name) {
-    QSettings settings(QStringLiteral("Marwenke"), QStringLiteral("Kadrin"));
-    settings.setValue(QStringLiteral("5.0/Options/ComDevice%1").arg(Port),
-                      QString::fromStdString(Name));
-  }
-
- private:
-  static std::unique_ptr<QTemporaryDir>& ConfigDir() {
-    static std::unique_ptr<QTemporaryDir> dir;
-    return dir;
+  // Port n of Link (a TSerialAV, or a THardware that hands it on) opens this
+  // device.
+  template <class TLink>
+  static void SetDevice(TLink& Link, int Port, const std::string& Name) {
+    Link.SetDevice(Port, QString::fromStdString(Name));
   }
 };
 
