@@ -112,8 +112,9 @@ bool TRecorder::StartInput(QString& Error) {
   const QAudioFormat format = StereoFormat(rate_);
   if (device.isNull() || !device.isFormatSupported(format)) return false;
   source_ = std::make_unique<QAudioSource>(device, format);
-  // 50 buffers of 8192 bytes, as the input has always queued.
-  source_->setBufferSize(50 * 8192);
+  // Buffers of 8192 bytes (46 ms at 44.1 kHz) keep the meters and the auto
+  // start prompt; the server left to itself hands over seconds at once.
+  source_->setBufferSize(8192);
   input_ = std::make_unique<TInput>(*this);
   input_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   source_->start(input_.get());

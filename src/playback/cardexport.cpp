@@ -70,6 +70,15 @@ TCardExportResult TCardExport::Run() {
     return result;
   }
 
+  // Found out before the long mixdown rather than after it.
+  if (!Program.isEmpty()) {
+    const QString fault = ProgramFault(Program);
+    if (!fault.isEmpty()) {
+      result.Message = QStringLiteral("Das Umwandlungsprogramm „%1“ %2").arg(Program, fault);
+      return result;
+    }
+  }
+
   const QString list = EventListFile(TempWaveFile, CardDrive);
   QString error;
   if (!ExportLegacy(show_, list, error)) {
@@ -116,12 +125,10 @@ TCardExportResult TCardExport::Run() {
     return result;
   }
   // An argument list, never a shell: names with spaces or quotes stay names.
-  QString fault = ProgramFault(Program);
   qint64 pid = 0;
-  if (fault.isEmpty() && !QProcess::startDetached(Program, result.ProgramArguments, {}, &pid))
-    fault = QStringLiteral("lässt sich nicht starten");
-  if (!fault.isEmpty()) {
-    result.Message = QStringLiteral("Das Umwandlungsprogramm „%1“ %2").arg(Program, fault);
+  if (!QProcess::startDetached(Program, result.ProgramArguments, {}, &pid)) {
+    result.Message =
+        QStringLiteral("Das Umwandlungsprogramm „%1“ lässt sich nicht starten").arg(Program);
     return result;
   }
   result.Ok = true;

@@ -135,15 +135,14 @@ TEST_F(CardExport, FaultsNameTheFileAndTheReason) {
     QString Program;
     QString Named;
     const char* Reason;
-    bool ListWritten;
   } cases[] = {
       {s_.Path(QStringLiteral("keine-karte")), noTool, s_.Path(QStringLiteral("keine-karte")),
-       "kein vorhandener Ordner", false},
-      {card_, noTool, noTool, "nicht gefunden", true},
-      {card_, notExecutable, notExecutable, "nicht ausführbar", true},
+       "kein vorhandener Ordner"},
+      {card_, noTool, noTool, "nicht gefunden"},
+      {card_, notExecutable, notExecutable, "nicht ausführbar"},
   };
+  // Nothing is written before these are found, the program included.
   for (const auto& c : cases) {
-    QFile::remove(List());
     TCardExport e(s_.Show);
     Prepare(e);
     e.CardDrive = c.Card;
@@ -152,14 +151,13 @@ TEST_F(CardExport, FaultsNameTheFileAndTheReason) {
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Message.contains(c.Named)) << r.Message.toStdString();
     EXPECT_TRUE(r.Message.contains(QString::fromUtf8(c.Reason))) << r.Message.toStdString();
-    EXPECT_EQ(QFileInfo::exists(List()), c.ListWritten) << r.Message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(List())) << r.Message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(e.TempWaveFile));
   }
   // The list cannot be written: a folder stands in its place.
-  QFile::remove(List());
   ASSERT_TRUE(QDir().mkpath(List()));
   TCardExport e(s_.Show);
   Prepare(e);
-  QFile::remove(e.TempWaveFile);
   e.Program.clear();
   const TCardExportResult r = e.Run();
   EXPECT_FALSE(r.Ok);
