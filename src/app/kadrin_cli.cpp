@@ -23,6 +23,7 @@
 #include <new>
 
 #include "app/cli_mixdown.h"
+#include "app/cli_record.h"
 #include "controller/hardware.h"
 #include "controller/hardwarememoryport.h"
 #include "controller/kdx3list.h"
@@ -73,7 +74,14 @@ const char* const kUsage =
     "  kadrin-cli export-project SHOW ORDNER --pictures|--waves|--all [--picture-dir ORDNER]\n"
     "                                       Bilder, Wave-Dateien oder alles in ORDNER kopieren\n"
     "  kadrin-cli delete-pictures SHOW [--picture-dir ORDNER]\n"
-    "                                       die Bilddateien der Dias löschen\n";
+    "                                       die Bilddateien der Dias löschen\n"
+    "  kadrin-cli record AUS.wav --seconds N [--auto-start DB] [--rate 44100|48000] [--device ID]\n"
+    "                                       N Sekunden von der Soundkarte aufnehmen (mit\n"
+    "                                       --auto-start erst ab einem Pegel über DB)\n"
+    "  kadrin-cli card-export SHOW --out ORDNER [--program PFAD] [--wave TEMP.wav]\n"
+    "             [--signal digital|varilink] [--timecode]\n"
+    "                                       Eventliste und Ton mit Steuersignal für die Karte;\n"
+    "                                       --program \"\" lässt die Umwandlung aus\n";
 
 int Fail(const QString& message) {
   std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(message.simplified()));
@@ -602,5 +610,7 @@ int main(int argc, char* argv[]) {
   if (command == QLatin1String("mixdown")) return MixdownCommand(args, ReadShow);
   if (command == QLatin1String("export-project")) return ExportProjectCommand(args, ReadShow);
   if (command == QLatin1String("delete-pictures")) return DeletePicturesCommand(args, ReadShow);
+  if (command == QLatin1String("record")) return RecordCommand(args);
+  if (command == QLatin1String("card-export")) return CardExportCommand(args, ReadShow);
   return Fail(QStringLiteral("unbekannter Befehl „%1“ (siehe --help)").arg(command));
 }

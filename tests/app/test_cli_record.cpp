@@ -1,0 +1,238 @@
+// kadrin-cli record and card-export as processes: the summary, the files,
+// the started conversion program and the faults. Recording needs the sound
+// server with the sine source that scripts/test starts.
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "projectfile/showjson.h"
+#include "show/show.h"
+#include "support/signalshow.h"
+
+namespace kadrin {
+namespace {
+
+struct TRun {
+  int ExitCode = -1;
+  QByteArray Out;
+  QByteArray Err;
+  QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
+};
+
+TRun Cli(const QStringList& Args, const QProcessEnvironment& Env = {}) {
+  QProcess p;
+  if (!Env.isEmpty()) p.setProcessEnvironment(Env);
+  p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"), Args);
+  EXPECT_TRUE(p.waitForFinished(120000));
+  TRun r;
+  r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.Out = p.readAllStandardOutput();
+  r.Err = p.readAllStandardError();
+  return r;
+}
+
+int64_t FramesOf(const QString& File, int* Rate = nullptr) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(QFile::encodeName(File).constData(), SFM_READ, &info);
+  if (!f) return -1;
+  sf_close(f);
+  if (Rate) *Rate = info.samplerate;
+  return info.frames;
+}
+
+QByteArray ReadAll(const QString& File) {
+  QFile f(File);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A fault is one line on stderr and nothing on stdout.
+void ExpectFault(const TRun& R, const char* Text) {
+  EXPECT_EQ(R.ExitCode, 2);
+  EXPECT_TRUE(R.Out.isEmpty()) << R.Out.toStdString();
+  EXPECT_EQ(R.Err.count('\n'), 1) << R.Err.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(R.Err).contains(QString::fromUtf8(Text))) << R.Err.toStdString();
+}
+
+// A show with a noise sample from 0 to 1234 ms and projector B's slide
+// events (the show ends at 7600 ms); the card is a folder.
+class CliCardExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    test::WriteNoise(Path("noise.wav"), 1234 * 441 / 10, 99);
+    TShow show;
+    TSample spare;
+    spare.SetFileName(Path("noise.wav"));
+    spare.SetStartTime(0);
+    ASSERT_TRUE(show.AudioTrack(0).AddSample(spare));
+    test::AddSignalEvents(show);
+    QString error;
+    ASSERT_TRUE(SaveShowJson(show, Path("show.json"), error)) << error.toStdString();
+    ASSERT_TRUE(QDir().mkpath(Path("karte")));
+    // The conversion program's stand-in writes its arguments, one a line.
+    QFile tool(Path("werkzeug"));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write(
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\n"
+        "mv \"$0.tmp\" \"$0.args\"\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QString Path(const char* Name) const { return dir_.filePath(QString::fromUtf8(Name)); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(CliCardExport, ListAndSignalMixOnTheCardThenTheToolRuns) {
+  const TRun r = Cli({"card-export", Path("show.json"), "--out", Path("karte"), "--program",
+                      Path("werkzeug"), "--wave", Path("temp.wav"), "--signal", "digital"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const QJsonObject o = r.Json();
+  EXPECT_EQ(o["eventList"].toString(), Path("karte/temp.kdx"));
+  EXPECT_EQ(o["wave"].toString(), Path("temp.wav"));
+  EXPECT_EQ(o["frames"].toInteger(), 7600 * 441 / 10);
+  EXPECT_EQ(o["arguments"].toArray(),
+            (QJsonArray{Path("temp.wav"), Path("karte"), QStringLiteral("X")}));
+
+  // The same bytes as the commands that make each file on its own.
+  ASSERT_EQ(Cli({"export-kdx", Path("show.json"), Path("ref.kdx")}).ExitCode, 0);
+  EXPECT_EQ(ReadAll(Path("karte/temp.kdx")), ReadAll(Path("ref.kdx")));
+  ASSERT_EQ(Cli({"mixdown", Path("show.json"), Path("ref.wav"), "--signal", "digital"}).ExitCode,
+            0);
+  EXPECT_EQ(ReadAll(Path("temp.wav")), ReadAll(Path("ref.wav")));
+
+  QElapsedTimer t;
+  t.start();
+  while (!QFile::exists(Path("werkzeug.args")) && t.elapsed() < 10000) QThread::msleep(20);
+  EXPECT_EQ(ReadAll(Path("werkzeug.args")),
+            (Path("temp.wav") + "\n" + Path("karte") + "\nX\n").toUtf8());
+}
+
+TEST_F(CliCardExport, EmptyProgramSkipsTheConversionAndDefaultsLieInTheDataFolder) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), Path("daten"));
+  const QString appData = Path("daten/Marwenke/Kadrin");
+
+  TRun r = Cli({"card-export", Path("show.json"), "--out", Path("karte"), "--program", ""}, env);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["wave"].toString(), appData + "/temp.wav");
+  EXPECT_TRUE(r.Json()["message"].toString().contains("Kein Umwandlungsprogramm"));
+  EXPECT_TRUE(r.Json()["program"].toString().isEmpty());
+  EXPECT_EQ(FramesOf(appData + "/temp.wav"), 7600 * 441 / 10);
+  EXPECT_TRUE(QFile::exists(Path("karte/temp.kdx")));
+
+  // The default program is looked for there too; it is not installed.
+  r = Cli({"card-export", Path("show.json"), "--out", Path("karte")}, env);
+  ExpectFault(r, (appData + "/mp3tool").toUtf8().constData());
+  EXPECT_TRUE(QString::fromUtf8(r.Err).contains("nicht gefunden"));
+}
+
+TEST_F(CliCardExport, FaultsAreOneLine) {
+  ExpectFault(Cli({"card-export", Path("show.json")}), "Aufruf: card-export");
+  ExpectFault(Cli({"card-export", Path("show.json"), "--out", Path("fehlt"), "--program", ""}),
+              Path("fehlt").toUtf8().constData());
+  ExpectFault(Cli({"card-export", Path("show.json"), "--out", Path("karte"), "--signal", "x"}),
+              "--signal");
+  ExpectFault(Cli({"card-export", Path("keine.json"), "--out", Path("karte")}), "keine.json");
+}
+
+// --- record ---
+
+bool SineSourceReachable() {
+  QProcess p;
+  p.start(QStringLiteral("pactl"),
+          {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
+  return p.waitForFinished(10000) && p.exitCode() == 0 &&
+         p.readAllStandardOutput().contains("kadrin_sine");
+}
+
+class CliRecord : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  QString Path(const char* Name) const { return dir_.filePath(QString::fromUtf8(Name)); }
+  QTemporaryDir dir_;
+};
+
+TEST_F(CliRecord, OptionFaultsAreOneLine) {
+  ExpectFault(Cli({"record", Path("a.wav")}), "Aufruf: record");
+  ExpectFault(Cli({"record", Path("a.wav"), "--seconds", "0"}), "--seconds");
+  ExpectFault(Cli({"record", Path("a.wav"), "--seconds", "1", "--rate", "22050"}), "--rate");
+  ExpectFault(Cli({"record", Path("a.wav"), "--seconds", "1", "--auto-start", "-91"}),
+              "--auto-start");
+  EXPECT_TRUE(QDir(dir_.path()).isEmpty(QDir::Files | QDir::Hidden));
+}
+
+TEST_F(CliRecord, RecordsTheLengthAskedForFromTheSine) {
+  if (!SineSourceReachable())
+    GTEST_SKIP() << "no PulseAudio server with the source kadrin_sine reachable "
+                    "(scripts/test starts one)";
+  const struct {
+    QStringList Options;
+    int Rate;
+    int64_t Frames;
+  } cases[] = {{{"--seconds", "1"}, 44100, 44100},
+               {{"--seconds", "0.5", "--rate", "48000", "--auto-start", "-90"}, 48000, 24000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Options.join(' ').toStdString());
+    QFile::remove(Path("a.wav"));
+    const TRun r = Cli(QStringList{"record", Path("a.wav"), "--device", "kadrin_sine"} + c.Options);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_EQ(o["file"].toString(), Path("a.wav"));
+    EXPECT_EQ(o["frames"].toInteger(), c.Frames);
+    EXPECT_EQ(o["sampleRate"].toInt(), c.Rate);
+    EXPECT_GT(o["peakLeft"].toInt(), 15500);
+    int rate = 0;
+    EXPECT_EQ(FramesOf(Path("a.wav"), &rate), c.Frames);
+    EXPECT_EQ(rate, c.Rate);
+  }
+  // With the server up, the fault is our one line (without it the sound
+  // library has its own say first).
+  QFile::remove(Path("a.wav"));
+  ExpectFault(Cli({"record", Path("a.wav"), "--seconds", "1", "--device", "kein_geraet"}),
+              "Die Soundkarte sendet keine Daten !");
+  EXPECT_FALSE(QFile::exists(Path("a.wav")));
+}
+
+TEST_F(CliRecord, AutoStartAboveTheSineWaitsAndATerminatedWaitLeavesNoFile) {
+  if (!SineSourceReachable())
+    GTEST_SKIP() << "no PulseAudio server with the source kadrin_sine reachable "
+                    "(scripts/test starts one)";
+  QProcess p;
+  p.start(
+      QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"),
+      {"record", Path("a.wav"), "--seconds", "1", "--auto-start", "-3", "--device", "kadrin_sine"});
+  QByteArray err;
+  QElapsedTimer t;
+  t.start();
+  while (!err.contains("Warte") && t.elapsed() < 30000) {
+    p.waitForReadyRead(100);
+    err += p.readAllStandardError();
+  }
+  ASSERT_TRUE(err.contains("Warte")) << err.toStdString();
+  // Long enough for the sine to reach the meters, which it never passes.
+  QThread::msleep(1500);
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 1);
+  const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  EXPECT_TRUE(o["interrupted"].toBool());
+  EXPECT_EQ(o["frames"].toInteger(), 0);
+  EXPECT_FALSE(QFile::exists(Path("a.wav")));
+  EXPECT_TRUE(QDir(dir_.path()).isEmpty(QDir::Files | QDir::Hidden));
+}
+
+}  // namespace
+}  // namespace kadrin
