@@ -1,5 +1,7 @@
 #include "app/cli_mixdown.h"
 
+#include "app/cli_stopflag.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,32 +43,6 @@ bool ParseMs(const QString& Text, int32_t& Out) {
   Out = v;
   return true;
 }
-
-// Ctrl+C and SIGTERM: the handler only raises a flag; the mix looks at it with
-// every buffer and then cancels, which removes the unfinished file.
-volatile sig_atomic_t stopRequested = 0;
-
-class TStopFlag {
- public:
-  TStopFlag() {
-    struct sigaction sa {};
-    sa.sa_handler = [](int) { stopRequested = 1; };
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, &oldInt_);
-    sigaction(SIGTERM, &sa, &oldTerm_);
-  }
-  ~TStopFlag() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-  TStopFlag(const TStopFlag&) = delete;
-  TStopFlag& operator=(const TStopFlag&) = delete;
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-};
 
 const char* const kMixdownUsage =
     "Aufruf: mixdown SHOW AUS.wav [--from MS] [--to MS] [--selected] [--markers] "
@@ -136,7 +112,7 @@ int MixdownCommand(const QStringList& Args, TShowReader Read) {
   int lastStep = -1;
   // Called on the mixing thread; only it touches these.
   mixdown.OnProgress = [&](int32_t Ms) {
-    if (stopRequested) mixdown.Cancel();
+    if (StopRequested()) mixdown.Cancel();
     const int64_t span = std::max<int64_t>(int64_t{current.To} - current.From, 1);
     const int step = static_cast<int>(std::clamp<int64_t>((Ms - current.From) * 10 / span, 0, 10));
     if (step == lastStep) return;
@@ -155,7 +131,6 @@ int MixdownCommand(const QStringList& Args, TShowReader Read) {
   };
 
   const TStopFlag stopFlag;
-  stopRequested = 0;
   const TMixdownResult result = markers    ? mixdown.MixMarkers(files[1])
                                 : selected ? mixdown.MixSelected(files[1])
                                            : mixdown.MixAll(files[1], from, to);

@@ -1,5 +1,7 @@
 #include "app/cli_record.h"
 
+#include "app/cli_stopflag.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -14,7 +16,6 @@
 #include "audio/recorder.h"
 #include "playback/cardexport.h"
 #include "show/show.h"
-#include "ui/shell/apptitle.h"
 
 namespace kadrin {
 
@@ -36,33 +37,6 @@ void PrintJson(const QJsonObject& Object) {
   const QByteArray text = QJsonDocument(Object).toJson(QJsonDocument::Indented);
   std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
 }
-
-// Ctrl+C and SIGTERM end a recording like its length does; the handler only
-// raises a flag the event loop looks at.
-volatile sig_atomic_t stopRequested = 0;
-
-class TStopFlag {
- public:
-  TStopFlag() {
-    stopRequested = 0;
-    struct sigaction sa {};
-    sa.sa_handler = [](int) { stopRequested = 1; };
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, &oldInt_);
-    sigaction(SIGTERM, &sa, &oldTerm_);
-  }
-  ~TStopFlag() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-  }
-  TStopFlag(const TStopFlag&) = delete;
-  TStopFlag& operator=(const TStopFlag&) = delete;
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-};
 
 const char* const kRecordUsage =
     "Aufruf: record AUS.wav --seconds N [--auto-start DB] [--rate 44100|48000] [--device ID]";
@@ -153,7 +127,7 @@ int RecordCommand(const QStringList& Args) {
                .arg(second % 60, 2, 10, QLatin1Char('0'))
                .arg(free < 0 ? QStringLiteral("?") : QString::number(free / 1048576)));
     }
-    if (stopRequested) {
+    if (StopRequested()) {
       interrupted = true;
       loop.quit();
     } else if (recorder.RecordedFrames() >= recorder.FrameLimit) {
@@ -186,11 +160,7 @@ int CardExportCommand(const QStringList& Args, TShowReader Read) {
   const QString usage = QStringLiteral(
       "Aufruf: card-export SHOW --out ORDNER [--program PFAD] [--wave TEMP.wav] "
       "[--signal digital|varilink] [--timecode]");
-  // The defaults lie in the program's application data folder.
-  if (QCoreApplication::organizationName().isEmpty())
-    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganisationName));
-  QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
-
+  // The defaults lie in the program's application data folder (main names it).
   QStringList files;
   QString out, program = TCardExport::DefaultProgram(), wave = TCardExport::DefaultTempWaveFile();
   TMixdownSignal signal = TMixdownSignal::None;
@@ -234,7 +204,7 @@ int CardExportCommand(const QStringList& Args, TShowReader Read) {
   const int32_t end = std::max(TMixdown::ShowEnd(show), 1);
   int lastStep = -1;
   exporter.OnProgress = [&](int32_t Ms) {  // on the mixing thread
-    if (stopRequested) exporter.Cancel();
+    if (StopRequested()) exporter.Cancel();
     const int step = std::clamp(static_cast<int>(int64_t{Ms} * 10 / end), 0, 10);
     if (step == lastStep) return;
     lastStep = step;
