@@ -12,25 +12,12 @@
 
 #include "platform/test_wavesignal.h"
 #include "strings/gettext.h"
+#include "support/cli.h"
 
 namespace {
 
-struct TRun {
-  int ExitCode = -1;
-  QByteArray Out;
-  QByteArray Err;
-};
-
-TRun RunCli(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"), args);
-  TRun r;
-  if (!p.waitForFinished(60000)) return r;
-  r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.Out = p.readAllStandardOutput();
-  r.Err = p.readAllStandardError();
-  return r;
-}
+using kadrin::test::RunCli;
+using kadrin::test::TRun;
 
 const QString kShow = QStringLiteral(KADRIN_TEST_DATA "/two-projectors.json");
 

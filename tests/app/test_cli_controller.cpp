@@ -23,6 +23,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/cli.h"
 #include "support/pty.h"
 #include "support/vcontroller.h"
 
@@ -32,6 +33,9 @@ void PrintTo(const QString& s, std::ostream* os) {
 }
 
 namespace {
+
+using kadrin::test::TRun;
+namespace test = kadrin::test;
 
 // One byte on a 9600-baud 8N1 line: start, eight data and one stop bit.
 constexpr double kByteMs = 10.0 * 1000.0 / 9600.0;
@@ -76,12 +80,6 @@ const char kShow[] = R"({
   ] } ]
 })";
 
-struct TRun {
-  int ExitCode = -1;  // -1: crashed or killed after the time limit
-  QByteArray Out;
-  QByteArray Err;
-};
-
 // Runs and owns the scratch folder: the show and private settings, so the
 // user's own settings (the timecode tolerance) never reach the tests.
 class ControllerCliTest : public ::testing::Test {
@@ -94,28 +92,16 @@ class ControllerCliTest : public ::testing::Test {
     f.write(kShow);
   }
 
-  void StartCli(QProcess& p, const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"), args);
+  test::TRunOptions Options(int limitMs = 20000) const {
+    test::TRunOptions o;
+    o.Env = QProcessEnvironment::systemEnvironment();
+    o.Env.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+    o.LimitMs = limitMs;
+    return o;
   }
-
+  void StartCli(QProcess& p, const QStringList& args) { test::StartCli(p, args, Options()); }
   TRun RunCli(const QStringList& args, int limitMs = 20000) {
-    QProcess p;
-    StartCli(p, args);
-    TRun r;
-    if (!p.waitForFinished(limitMs)) {
-      p.kill();
-      p.waitForFinished(2000);
-      ADD_FAILURE() << "kadrin-cli " << args.join(' ').toStdString() << " ran over " << limitMs
-                    << " ms";
-      return r;
-    }
-    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
+    return test::RunCli(args, Options(limitMs));
   }
 
   QJsonObject Json(const QStringList& args) {

@@ -20,40 +20,19 @@
 #include "controller/kdx3list.h"
 #include "projectfile/showjson.h"
 #include "show/show.h"
+#include "support/cli.h"
 #include "support/signalshow.h"
 
 namespace kadrin {
 namespace {
 
-struct TRun {
-  int ExitCode = -1;
-  QByteArray Out;
-  QByteArray Err;
-  QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
-};
-
-// OpenFiles > 0: the program starts with that soft limit of open files.
-TRun RunProgram(const QString& Program, const QStringList& Args, rlim_t OpenFiles = 0) {
-  QProcess p;
-  if (OpenFiles > 0) {
-    p.setChildProcessModifier([OpenFiles] {
-      rlimit limit{};
-      ::getrlimit(RLIMIT_NOFILE, &limit);
-      limit.rlim_cur = OpenFiles;
-      ::setrlimit(RLIMIT_NOFILE, &limit);
-    });
-  }
-  p.start(Program, Args);
-  EXPECT_TRUE(p.waitForFinished(120000));
-  TRun r;
-  r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.Out = p.readAllStandardOutput();
-  r.Err = p.readAllStandardError();
-  return r;
-}
+using test::RunProgram;
+using test::TRun;
 
 TRun Cli(const QStringList& Args, rlim_t OpenFiles = 0) {
-  return RunProgram(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"), Args, OpenFiles);
+  test::TRunOptions options;
+  options.OpenFiles = OpenFiles;
+  return test::RunCli(Args, options);
 }
 
 int64_t FramesOf(const QString& File) {

@@ -19,28 +19,18 @@
 
 #include "projectfile/showjson.h"
 #include "show/show.h"
+#include "support/cli.h"
 #include "support/signalshow.h"
 
 namespace kadrin {
 namespace {
 
-struct TRun {
-  int ExitCode = -1;
-  QByteArray Out;
-  QByteArray Err;
-  QJsonObject Json() const { return QJsonDocument::fromJson(Out).object(); }
-};
+using test::TRun;
 
 TRun Cli(const QStringList& Args, const QProcessEnvironment& Env = {}) {
-  QProcess p;
-  if (!Env.isEmpty()) p.setProcessEnvironment(Env);
-  p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"), Args);
-  EXPECT_TRUE(p.waitForFinished(120000));
-  TRun r;
-  r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.Out = p.readAllStandardOutput();
-  r.Err = p.readAllStandardError();
-  return r;
+  test::TRunOptions options;
+  options.Env = Env;
+  return test::RunCli(Args, options);
 }
 
 int64_t FramesOf(const QString& File, int* Rate = nullptr) {
