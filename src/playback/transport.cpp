@@ -257,6 +257,19 @@ void TTransport::Tick() {
   }
 }
 
+void TTransport::TimecodeChange() {
+  if (mode_ != TTimeSource::Ext || !hardware_) return;
+  MoveLocator(hardware_->GetTime());
+  if (!playing_ || !list_ || !Connected()) return;
+  try {
+    hardware_->ClearTx();
+    list_->Seek(locator_);
+    if (settings_.CueSignalMode == 0) list_->SendInitialState(*hardware_);
+  } catch (const ESerialError&) {
+    // Reported by the unit; the next tick feeds from here.
+  }
+}
+
 void TTransport::Stop(TStopReason Reason) {
   if (!playing_) return;
   const std::shared_ptr<bool> alive = alive_;

@@ -87,6 +87,11 @@ class TTransport {
   bool StartPlay();
   void StopPlay() { Stop(TStopReason::User); }
 
+  // The owner's handler of the controller's timecode change (it started,
+  // stopped or jumped); only with the timecode as the show time: the locator
+  // goes to the clock, and while playing the event list starts over there.
+  void TimecodeChange();
+
   // The next automatic stop after Locator, or MaxArrangerTime.
   static int32_t NextStop(const TShow& Show, int32_t Locator, int32_t MaxArrangerTime);
 

@@ -5,9 +5,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "audio/audiooutput.h"
 #include "audio/audiosink.h"
@@ -124,6 +127,48 @@ TEST_F(AudioOutput, UnknownDeviceFailsWithAClearMessage) {
   EXPECT_FALSE(output.Running());
   output.Start();  // nothing open: no effect
   EXPECT_FALSE(output.Running());
+}
+
+}  // namespace
+}  // namespace kadrin
+
+namespace kadrin {
+namespace {
+
+// Delivers its first second of sound at once, then falls behind.
+class TStallingSource : public TToneSource {
+ public:
+  TStallingSource() : TToneSource(3000) {}
+  bool Fill(TAudioBuffer& Buffer) override {
+    if (++fills_ > 6 && !stop_.load()) {
+      for (int i = 0; i < 150 && !stop_.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return TToneSource::Fill(Buffer);
+  }
+  void Stop() override { stop_ = true; }
+
+ private:
+  int fills_ = 0;
+  std::atomic<bool> stop_{false};
+};
+
+TEST_F(AudioOutput, AChainThatFallsBehindIsReportedOnce) {
+  TStallingSource source;
+  TAudioOutput output;
+  output.PreRollSize = 2;
+  output.SetInput(&source);
+  int underruns = 0;
+  output.OnUnderrun = [&] { ++underruns; };
+  output.Open();
+  output.Start();
+  QElapsedTimer wait;
+  wait.start();
+  while (underruns == 0 && wait.elapsed() < 5000) Spin(10);
+  Spin(200);
+  EXPECT_EQ(underruns, 1);
+  EXPECT_GT(output.Underruns(), 0);
+  output.Stop();
 }
 
 }  // namespace

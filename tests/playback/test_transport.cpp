@@ -221,3 +221,41 @@ TEST_F(TransportTest, HardDiskModeLocatorFollowsTheSoundCard) {
 
 }  // namespace
 }  // namespace kadrin
+
+namespace kadrin {
+namespace {
+
+TEST_F(TransportTest, ExternalTimecodeMovesTheLocator) {
+  test::TVirtualControllerProcess vc({"--baud", "115200", "--timecode"});
+  ASSERT_FALSE(vc.Path().isEmpty()) << "kadrin-vcontroller did not start";
+  test::TSuiteEnvironment::SetDevice(1, vc.Path().toStdString());
+  AddCue(0, 600, 5000, false, false);
+  THardware hardware;
+  TTransport transport(show_, &hardware);
+  int changes = 0;
+  hardware.OnTimecodeChange = [&](THardware*) {
+    ++changes;
+    transport.TimecodeChange();
+  };
+  TTransportSettings s;
+  s.GlobalMode = static_cast<int>(TTimeSource::Ext);
+  transport.ApplySettings(s, true);
+  hardware.Serial().SetBaudrate(115200);
+  hardware.SetConnected(true);
+  ASSERT_TRUE(hardware.GetConnected());
+  ASSERT_TRUE(SpinUntil([&] { return hardware.GetControllerRunning() && changes > 0; }, 3000));
+
+  ASSERT_TRUE(transport.StartPlay());
+  EXPECT_TRUE(transport.HasEventList());
+  const int32_t first = transport.Locator();
+  Spin(1000);
+  // The locator is the clock, which follows the controller.
+  EXPECT_GE(transport.Locator() - first, 800);
+  EXPECT_NEAR(transport.Locator(), hardware.GetTime(), 150);
+  transport.StopPlay();
+  EXPECT_FALSE(transport.Playing());
+  test::ExpectCleanLog(vc.Commands());
+}
+
+}  // namespace
+}  // namespace kadrin
