@@ -28,8 +28,20 @@ bool TSignalStage::Prepare(int32_t From, int32_t BufferMs) {
   return ok;
 }
 
+bool TSignalStage::PreparePositioning(int32_t BufferMs) {
+  positioning_ = true;
+  if (signal_ == TMixdownSignal::Digital) return digitalEnc_.StartPositioning(source_);
+  if (signal_ == TMixdownSignal::Varilink) return varilinkEnc_.StartPositioning(source_, BufferMs);
+  return false;
+}
+
 bool TSignalStage::Fill(TAudioBuffer& Buffer) {
   const bool more = Input()->Fill(Buffer);
+  if (positioning_) {
+    const int32_t locator = locator_.load(std::memory_order_relaxed);
+    digitalEnc_.SetLocator(locator);
+    varilinkEnc_.SetLocator(locator);
+  }
   auto* frames = reinterpret_cast<int16_t*>(Buffer.Data);
   const int count = static_cast<int>(Buffer.Length / 4);
   if (count > 0) {

@@ -7,6 +7,7 @@
 // Threading: Prepare on the owner's thread before the chain starts; Fill on
 // the thread that drives the chain. The show must not change meanwhile.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +31,10 @@ class TSignalStage : public TAudioStage {
   // The encoders start at the play start, as at every playback start, with
   // buffers of BufferMs; false when one of them cannot.
   bool Prepare(int32_t From, int32_t BufferMs);
+  // The SYNC output instead: the positioning signal for the locator given
+  // by SetLocator (from any thread; the next buffer picks it up).
+  bool PreparePositioning(int32_t BufferMs);
+  void SetLocator(int32_t Ms) { locator_.store(Ms, std::memory_order_relaxed); }
   bool Fill(TAudioBuffer& Buffer) override;
 
  private:
@@ -41,6 +46,8 @@ class TSignalStage : public TAudioStage {
   TTimecodeEncoder timecodeEnc_;
   TDigitalEncoder digitalEnc_;
   TVarilinkEncoder varilinkEnc_;
+  bool positioning_ = false;
+  std::atomic<int32_t> locator_{0};
 };
 
 }  // namespace kadrin

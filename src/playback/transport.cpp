@@ -52,9 +52,69 @@ void TTransport::ApplySettings(const TTransportSettings& Settings) {
 
 void TTransport::ApplySettings(const TTransportSettings& Settings, bool HasAudioDevice) {
   if (playing_) return;
+  CloseAudio();
   settings_ = Settings;
+  // The SYNC output is only asked for with the signal in the sound.
+  if (settings_.CueSignalMode == 0) settings_.SyncDown = false;
+  hasDevice_ = HasAudioDevice;
   mode_ = static_cast<TTimeSource>(std::clamp(Settings.GlobalMode, 0, 3));
   if (mode_ == TTimeSource::Hdr && !HasAudioDevice) mode_ = TTimeSource::Int;
+}
+
+void TTransport::UserMoveLocator(int32_t Ms) {
+  if (playing_) return;
+  SetLocator(Ms);
+  if (Connected()) {
+    try {
+      hardware_->SendState();
+    } catch (const ESerialError&) {
+      // Reported by the unit.
+    }
+  }
+  lastSentLocator_ = locator_;
+  if (signal_) signal_->SetLocator(lastSentLocator_);
+}
+
+void TTransport::SetSync(bool Down) {
+  settings_.SyncDown = Down && settings_.CueSignalMode != 0;
+  if (playing_) return;
+  if (settings_.SyncDown && !syncOutput_) StartSync();
+  if (!settings_.SyncDown && syncOutput_) CloseAudio();
+}
+
+void TTransport::StartSync() {
+  if (!hasDevice_) return;
+  CloseAudio();
+  // Silence from the mixer with the positioning signal in it.
+  mixer_ = std::make_unique<TMixer>();
+  mixer_->SetSampleRate(settings_.SampleRate);
+  mixer_->SetBufferSize(BufferBytes(mixer_->SampleRate()));
+  mixer_->SetClockOnly(true);
+  mixer_->SetPosition(0);
+  signal_ = std::make_unique<TSignalStage>(
+      show_, settings_.CueSignalMode == 1 ? TMixdownSignal::Digital : TMixdownSignal::Varilink,
+      false);
+  signal_->SetLocator(lastSentLocator_);
+  signal_->SetInput(mixer_.get());
+  output_ = std::make_unique<TAudioOutput>();
+  output_->DeviceId = settings_.DeviceId;
+  output_->PreRollSize = kSyncBuffers;
+  output_->SetInput(signal_.get());
+  try {
+    if (!signal_->PreparePositioning(TAudioOutput::kBufferMs))
+      throw EAudioError(QStringLiteral("Das SYNC-Signal lässt sich nicht erzeugen"));
+    output_->Open();
+    output_->Start();
+  } catch (const EAudioError& e) {
+    CloseAudio();
+    Error(e.Message());
+    return;
+  } catch (const std::bad_alloc&) {
+    CloseAudio();
+    Error(QStringLiteral("Nicht genug Speicher für das SYNC-Signal"));
+    return;
+  }
+  syncOutput_ = true;
 }
 
 void TTransport::SetLocator(int32_t Ms) {
@@ -125,6 +185,7 @@ void TTransport::BuildEventList() {
 
 bool TTransport::StartPlay() {
   if (playing_) return true;
+  CloseAudio();  // the SYNC output exists only while stopped
   const int cueMode = settings_.CueSignalMode;
   switch (mode_) {
     case TTimeSource::Hdr:
@@ -214,6 +275,7 @@ void TTransport::StartAudio() {
 }
 
 void TTransport::CloseAudio() {
+  syncOutput_ = false;
   locatorTimer_->stop();
   if (output_) output_->Close();
   output_.reset();
@@ -294,6 +356,7 @@ void TTransport::Stop(TStopReason Reason) {
   }
   list_.reset();
   lastSentLocator_ = locator_;
+  if (settings_.SyncDown) StartSync();
   if (*alive && OnStopped) OnStopped(Reason);
 }
 

@@ -55,6 +55,7 @@ class TTransport {
   static constexpr int32_t kStartGridMs = 200;   // the internal clock starts on it
   static constexpr int32_t kStopMarginMs = 200;  // an automatic stop this close is passed
   static constexpr int kTextUnderrun = 113;      // with 114: the underrun message
+  static constexpr int kSyncBuffers = 5;         // output buffers of the SYNC output
 
   // Hardware may be null (no controller at all); both must outlive the
   // transport.
@@ -81,6 +82,14 @@ class TTransport {
   int32_t PlayEnd() const { return playEnd_; }
   int32_t LastSentLocator() const { return lastSentLocator_; }
   bool HasEventList() const { return list_ != nullptr; }
+  // A locator move by the user while stopped: the controller gets the state
+  // there, and the SYNC output signals it.
+  void UserMoveLocator(int32_t Ms);
+
+  // The SYNC button. With the control signal in the sound (CueSignalMode 1
+  // or 2) it runs the SYNC output while stopped; a failure goes to OnError.
+  void SetSync(bool Down);
+  bool SyncOutput() const { return syncOutput_; }
 
   // True when playing afterwards; a start while playing changes nothing.
   // A failure is reported through OnError.
@@ -104,6 +113,7 @@ class TTransport {
  private:
   void Stop(TStopReason Reason);
   void StartAudio();
+  void StartSync();
   void CloseAudio();
   void BuildEventList();
   void Tick();
@@ -117,6 +127,8 @@ class TTransport {
   THardware* hardware_;
   TTransportSettings settings_;
   TTimeSource mode_ = TTimeSource::Hdr;
+  bool hasDevice_ = true;
+  bool syncOutput_ = false;
   int32_t locator_ = 0;
   bool playing_ = false;
   int32_t playStart_ = 0;

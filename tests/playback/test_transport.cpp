@@ -259,3 +259,39 @@ TEST_F(TransportTest, ExternalTimecodeMovesTheLocator) {
 
 }  // namespace
 }  // namespace kadrin
+
+namespace kadrin {
+namespace {
+
+TEST_F(TransportTest, SyncOutputRunsOnlyWhileStoppedWithTheSignalInTheSound) {
+  if (!TAudioOutput::HasDevice()) GTEST_SKIP() << "no sound server reachable";
+  TTransport transport(show_, nullptr);
+  QString error;
+  transport.OnError = [&](const QString& Text) { error = Text; };
+  TTransportSettings s = IntSettings(1000);
+  transport.ApplySettings(s);
+  transport.SetSync(true);  // the serial controller: no SYNC output
+  EXPECT_FALSE(transport.SyncOutput());
+
+  for (int signal : {1, 2}) {
+    s.CueSignalMode = signal;
+    transport.ApplySettings(s);
+    transport.SetSync(true);
+    EXPECT_TRUE(transport.SyncOutput()) << error.toStdString();
+    transport.UserMoveLocator(700);
+    EXPECT_EQ(transport.LastSentLocator(), 700);
+    Spin(300);
+    EXPECT_TRUE(transport.SyncOutput());
+    ASSERT_TRUE(transport.StartPlay());
+    EXPECT_FALSE(transport.SyncOutput());
+    // The play end brings it back, as the button is still down.
+    ASSERT_TRUE(SpinUntil([&] { return !transport.Playing(); }, 3000));
+    EXPECT_TRUE(transport.SyncOutput());
+    transport.SetSync(false);
+    EXPECT_FALSE(transport.SyncOutput());
+  }
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+}  // namespace
+}  // namespace kadrin
