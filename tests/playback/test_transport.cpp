@@ -295,3 +295,24 @@ TEST_F(TransportTest, SyncOutputRunsOnlyWhileStoppedWithTheSignalInTheSound) {
 
 }  // namespace
 }  // namespace kadrin
+
+namespace kadrin {
+namespace {
+
+TEST_F(TransportTest, RemoteClockMovesTheLocatorEvenWhenStopped) {
+  THardware hardware;  // not connected: the remote peer drives its clock
+  TTransport transport(show_, &hardware);
+  TTransportSettings s;
+  s.GlobalMode = static_cast<int>(TTimeSource::Remote);
+  transport.ApplySettings(s, true);
+  hardware.SetTime(5000);
+  hardware.SetRunning(true);
+  ASSERT_TRUE(SpinUntil([&] { return transport.Locator() >= 5200; }, 2000));
+  EXPECT_FALSE(transport.Playing());
+  hardware.SetRunning(false);
+  hardware.SetTime(1234);
+  EXPECT_TRUE(SpinUntil([&] { return transport.Locator() == 1234; }, 1000));
+}
+
+}  // namespace
+}  // namespace kadrin
