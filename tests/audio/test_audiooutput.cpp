@@ -51,8 +51,10 @@ class AudioOutput : public ::testing::Test {
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
   }
   void SetUp() override {
-    if (!TAudioOutput::HasDevice()) GTEST_SKIP() << "no sound server reachable";
+    if (!TAudioOutput::HasDevice() && !NoDeviceNeeded())
+      GTEST_SKIP() << "no sound server reachable";
   }
+  virtual bool NoDeviceNeeded() const { return false; }
   static void Spin(int Ms) {
     QElapsedTimer t;
     t.start();
@@ -112,16 +114,24 @@ TEST_F(AudioOutput, LatencyShiftsThePlayedPosition) {
   EXPECT_LT(b - a, 170);
 }
 
-TEST_F(AudioOutput, UnknownDeviceFailsWithAClearMessage) {
+class AudioOutputMissing : public AudioOutput {
+  bool NoDeviceNeeded() const override { return true; }
+};
+
+// A device id that does not exist, or no device at all without a server.
+TEST_F(AudioOutputMissing, OpenFailsWithAClearMessage) {
   TToneSource tone(100);
   TAudioOutput output;
   output.SetInput(&tone);
-  output.DeviceId = "kein-solches-geraet";
+  const bool any = TAudioOutput::HasDevice();
+  if (any) output.DeviceId = "kein-solches-geraet";
   try {
     output.Open();
     FAIL() << "opened a device that does not exist";
   } catch (const EAudioError& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("kein-solches-geraet"))) << e.what();
+    EXPECT_TRUE(e.Message().contains(any ? QStringLiteral("kein-solches-geraet")
+                                         : QStringLiteral("Kein Audio-Ausgabegerät")))
+        << e.what();
     EXPECT_TRUE(e.Message().contains(QStringLiteral("Audio-Ausgabegerät"))) << e.what();
   }
   EXPECT_FALSE(output.Running());
