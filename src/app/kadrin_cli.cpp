@@ -31,6 +31,8 @@
 #include "controller/memtransfer.h"
 #include "platform/openfiles.h"
 #include "playback/controllerrun.h"
+#include "playback/mixdown.h"
+#include "playback/transport.h"
 #include "projectfile/legacy.h"
 #include "projectfile/linecipher.h"
 #include "projectfile/projectfile.h"
@@ -61,7 +63,9 @@ const char* const kUsage =
     "                                       (interne Clock, Start auf 200 ms abgerundet, ohne "
     "--to\n"
     "                                       bis zum Ende der Show; Strg+C hält an); am Ende geht\n"
-    "                                       der Zustand an der Stoppstelle hinaus\n"
+    "                                       der Zustand an der Stoppstelle hinaus; mit --audio\n"
+    "                                       (--mode hdr) oder --mode int über Soundkarte bzw.\n"
+    "                                       interne Clock, das Steuergerät nur mit --port\n"
     "  kadrin-cli transfer FILE --port GERÄT --slot N [--int-clock]\n"
     "                                       die Show in Speicherplatz N des Steuergeräts "
     "schreiben\n"
@@ -379,6 +383,7 @@ struct TControllerArgs {
   int32_t To = -1;
   int32_t Slot = 0;
   bool IntClock = false;
+  QString Mode;  // play through the transport: "int" or "hdr" (--audio)
 };
 
 // Reads FILE and the options allowed for a command; false with the message
@@ -403,6 +408,10 @@ bool ParseControllerArgs(const QStringList& args, const QStringList& allowed, TC
       out.IntClock = true;
       continue;
     }
+    if (a == QLatin1String("--audio")) {
+      out.Mode = QStringLiteral("hdr");
+      continue;
+    }
     if (i + 1 >= args.size()) {
       error = QStringLiteral("%1 braucht einen Wert").arg(a);
       return false;
@@ -418,6 +427,9 @@ bool ParseControllerArgs(const QStringList& args, const QStringList& allowed, TC
       ok = ParseInt(value, out.To) && out.To >= 0;
     } else if (a == QLatin1String("--slot")) {
       ok = ParseInt(value, out.Slot) && out.Slot >= 1;
+    } else if (a == QLatin1String("--mode")) {
+      out.Mode = value;
+      ok = value == QLatin1String("int") || value == QLatin1String("hdr");
     }
     if (!ok) {
       error = QStringLiteral("ungültiger Wert „%1“ für %2").arg(value, a);
@@ -431,14 +443,61 @@ void Note(const QString& text) {
   std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(text));
 }
 
+// Plays through the transport (sound card or internal clock), with the
+// controller when a port is given, until the play end or Ctrl+C.
+int PlayTransport(const TControllerArgs& a, TShow& show) {
+  THardware hardware;
+  hardware.SetTimecodeTolerance(ToleranceSetting());
+  if (!a.Device.isEmpty()) {
+    hardware.SetDevice(hardware.GetComPort(), a.Device);
+    hardware.SetConnected(true);
+    if (!hardware.GetConnected())
+      return Fail(QStringLiteral("%1: keine Verbindung zum Steuergerät").arg(a.Device));
+  }
+  TTransport transport(show, &hardware);
+  TTransportSettings settings;
+  settings.GlobalMode =
+      static_cast<int>(a.Mode == QLatin1String("hdr") ? TTimeSource::Hdr : TTimeSource::Int);
+  settings.MaxArrangerTime = a.To >= 0 ? a.To : TMixdown::ShowEnd(show);
+  transport.ApplySettings(settings);
+  if (transport.Mode() != static_cast<TTimeSource>(settings.GlobalMode))
+    Note(QStringLiteral("Kein Audio-Ausgabegerät: es wird mit der internen Clock gespielt"));
+  transport.SetLocator(a.From);
+  QString error;
+  const char* reasons[] = {"stop", "end", "underrun", "audio-error"};
+  const char* reason = "";
+  transport.OnError = [&error](const QString& text) { error = text; };
+  transport.OnStopped = [&](TStopReason r) {
+    reason = reasons[static_cast<int>(r)];
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(); });
+  };
+  const TStopSignals stopSignals([&transport] { transport.StopPlay(); });
+  if (!transport.StartPlay()) return Fail(error);
+  Note(QStringLiteral("Start bei %1 ms, Ende bei %2 ms")
+           .arg(transport.PlayStart())
+           .arg(transport.PlayEnd()));
+  QCoreApplication::exec();
+  if (!error.isEmpty()) return Fail(error);
+  Print(QJsonDocument(QJsonObject{{"from", transport.PlayStart()},
+                                  {"stop", transport.Locator()},
+                                  {"reason", reason},
+                                  {"mode", transport.Mode() == TTimeSource::Hdr ? "hdr" : "int"}})
+            .toJson(QJsonDocument::Compact) +
+        '\n');
+  return 0;
+}
+
 int PlayCommand(const QStringList& args) {
   TControllerArgs a;
   QString error;
-  if (!ParseControllerArgs(args, {"--port", "--from", "--to"}, a, error)) return Fail(error);
-  if (a.File.isEmpty() || a.Device.isEmpty())
-    return Fail(QStringLiteral("Aufruf: play DATEI --port GERÄT [--from MS] [--to MS]"));
+  if (!ParseControllerArgs(args, {"--port", "--from", "--to", "--audio", "--mode"}, a, error))
+    return Fail(error);
+  if (a.File.isEmpty() || (a.Device.isEmpty() && a.Mode.isEmpty()))
+    return Fail(QStringLiteral(
+        "Aufruf: play DATEI --port GERÄT [--from MS] [--to MS] [--audio] [--mode int|hdr]"));
   TShow show;
   if (!ReadShow(a.File, show, error)) return Fail(error);
+  if (!a.Mode.isEmpty()) return PlayTransport(a, show);
   THardware hardware;
   hardware.SetDevice(hardware.GetComPort(), a.Device);
   hardware.SetTimecodeTolerance(ToleranceSetting());

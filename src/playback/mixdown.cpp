@@ -5,69 +5,15 @@
 #include <memory>
 #include <optional>
 
-#include "audio/audiostage.h"
 #include "audio/mixer.h"
 #include "audio/trigger.h"
 #include "audio/wavewriter.h"
-#include "controller/digitalenc.h"
-#include "controller/kdx3list.h"
-#include "controller/showstatesource.h"
-#include "controller/timecodeenc.h"
-#include "controller/varilinkenc.h"
+#include "playback/signalstage.h"
 #include "show/show.h"
 
 namespace kadrin {
 
 namespace {
-
-// Puts the control signals into bit 0 of every mixed buffer before the
-// writer sees it, as the sound card's callback does during playback.
-class TSignalStage : public TAudioStage {
- public:
-  TSignalStage(const TShow& Show, TMixdownSignal Signal, bool Timecode)
-      : show_(Show), signal_(Signal), timecode_(Timecode), source_(Show) {}
-
-  // The encoders start at the play start, as at every playback start.
-  bool Prepare(int32_t From) {
-    bool ok = true;
-    if (timecode_) ok = timecodeEnc_.Start(From, &show_.Markers()) && ok;
-    if (signal_ == TMixdownSignal::Digital) {
-      list_ = std::make_unique<TKdx3List>(show_);
-      ok = digitalEnc_.Start(From, *list_) && ok;
-    } else if (signal_ == TMixdownSignal::Varilink) {
-      TVarilinkStart start;
-      start.PlayStartMs = From;
-      start.BufferMs = TMixdown::kBufferMs;
-      start.Source = &source_;
-      start.Markers = &show_.Markers();
-      start.Clock = TVarilinkClock::Now();
-      ok = varilinkEnc_.Start(start) && ok;
-    }
-    return ok;
-  }
-
-  bool Fill(TAudioBuffer& Buffer) override {
-    const bool more = Input()->Fill(Buffer);
-    auto* frames = reinterpret_cast<int16_t*>(Buffer.Data);
-    const int count = static_cast<int>(Buffer.Length / 4);
-    if (count > 0) {
-      if (signal_ == TMixdownSignal::Digital) digitalEnc_.Encode(frames, count);
-      if (signal_ == TMixdownSignal::Varilink) varilinkEnc_.Encode(frames, count);
-      if (timecode_) timecodeEnc_.Encode(frames, count);
-    }
-    return more;
-  }
-
- private:
-  const TShow& show_;
-  TMixdownSignal signal_;
-  bool timecode_;
-  TShowStateSource source_;
-  std::unique_ptr<TKdx3List> list_;
-  TTimecodeEncoder timecodeEnc_;
-  TDigitalEncoder digitalEnc_;
-  TVarilinkEncoder varilinkEnc_;
-};
 
 template <class TVisit>
 void ForEachSample(const TShow& Show, TVisit&& Visit) {
@@ -178,7 +124,7 @@ bool TMixdown::MixOne(const QString& FileName, const TMixdownRange& Range, bool 
   TAudioStage* last = &mixer;
   if (WithSignal && (Signal != TMixdownSignal::None || Timecode)) {
     signal.emplace(show_, Signal, Timecode);
-    if (!signal->Prepare(Range.From)) {
+    if (!signal->Prepare(Range.From, kBufferMs)) {
       Result.Message = QStringLiteral("Die Steuersignale lassen sich nicht erzeugen");
       return false;
     }

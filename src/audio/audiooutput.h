@@ -1,0 +1,92 @@
+#pragma once
+// The sound card at the end of the playback chain: a ring buffer reads the
+// stage before it ahead on its own thread, and a short timer hands the
+// device as much 16-bit PCM as it has room for, never waiting on the ring. The played position
+// comes from the device, not from what was handed to it.
+//
+// Threading: every call, and every event, on the owner's thread, which must
+// run a Qt event loop while playing (the device is fed from it).
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "audio/audioformat.h"
+#include "audio/ringbuffer.h"
+
+class QAudioSink;
+class QIODevice;
+class QTimer;
+
+namespace kadrin {
+
+class TAudioStage;
+
+class TAudioOutput {
+ public:
+  static constexpr int32_t kBufferMs = 200;  // one output buffer
+
+  TAudioOutput();
+  ~TAudioOutput();
+  TAudioOutput(const TAudioOutput&) = delete;
+  TAudioOutput& operator=(const TAudioOutput&) = delete;
+
+  // Set before Open. An empty id is the system's default device.
+  QByteArray DeviceId;
+  int32_t PreRollSize = 4;      // output buffers; the ring holds twice as many
+  int32_t OutputLatencyMs = 0;  // added to the played position
+
+  // True when the machine has any output device.
+  static bool HasDevice();
+
+  // The chain before the ring buffer (not owned); it delivers 16-bit PCM.
+  void SetInput(TAudioStage* Stage) { ring_.SetInput(Stage); }
+  // Opens the chain and the device; throws EAudioError (German) when there
+  // is no device or it refuses the format. After a failure all is closed.
+  void Open();
+  // Fills the ring and starts the device.
+  void Start();
+  // Stops the device and the chain; no events follow.
+  void Stop();
+  void Close();
+  bool Running() const { return running_; }
+
+  const TAudioFormat& Format() const { return format_; }
+  // Ms of the stream the device has played since Start, plus OutputLatencyMs
+  // (never below 0).
+  int64_t PlayedMs() const;
+  // Bytes the device has taken from the ring so far.
+  int64_t BytesTaken() const { return taken_; }
+  int64_t Underruns() const { return ring_.Underruns(); }
+
+  // The ring ran empty while the stream was still running (the chain fell
+  // behind). Once per Start; the output keeps running.
+  std::function<void()> OnUnderrun;
+  // Everything has been played; the output has stopped itself.
+  std::function<void()> OnEnded;
+  // The device failed while playing (German); the output has stopped.
+  std::function<void(const QString&)> OnError;
+
+ private:
+  void Poll();
+  void Feed();
+  int64_t RawPlayedMs() const;
+  int64_t BufferBytes() const;
+
+  TRingBuffer ring_;
+  TAudioFormat format_;
+  std::vector<uint8_t> scratch_;  // one buffer on its way to the device
+  QIODevice* device_ = nullptr;   // the device's input while running (not owned)
+  int64_t taken_ = 0;
+  std::unique_ptr<QAudioSink> sink_;
+  std::unique_ptr<QTimer> poll_;
+  bool opened_ = false;
+  bool running_ = false;
+  bool underrunReported_ = false;
+  int64_t stoppedAt_ = 0;  // the played ms when the device stopped
+};
+
+}  // namespace kadrin
