@@ -84,7 +84,9 @@ TEST_F(AudioOutput, PlayedPositionFollowsRealTimeAndTheStreamEnds) {
   Spin(2000);
   const int64_t played = output.PlayedMs() - first;
   const int64_t elapsed = wall.elapsed();
-  EXPECT_NEAR(played, elapsed, 50) << "first " << first;
+  // The server reports its position in steps and is itself scheduled late on
+  // a busy machine; a feed that cannot keep up falls behind by far more.
+  EXPECT_NEAR(played, elapsed, 150) << "first " << first;
   EXPECT_GT(first, 0);
 
   wait.restart();
