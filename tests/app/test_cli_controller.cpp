@@ -454,6 +454,17 @@ TEST_F(ControllerCliTest, TransferReportsTheRecordThatWasNotAcknowledged) {
       << run.Err.toStdString();
 }
 
+TEST_F(ControllerCliTest, PlayOnTheInternalClockWithoutAControllerRunsToItsEnd) {
+  // Start 1234 rounds down to 1200; the clock steps 100 ms to the end at 2000.
+  const TRun run = RunCli({"play", show_, "--mode", "int", "--from", "1234", "--to", "2000"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  const QJsonObject summary = QJsonDocument::fromJson(run.Out).object();
+  EXPECT_EQ(summary["from"].toInt(), 1200) << run.Out.toStdString();
+  EXPECT_EQ(summary["stop"].toInt(), 2000) << run.Out.toStdString();
+  EXPECT_EQ(summary["reason"].toString(), "end");
+  EXPECT_EQ(summary["mode"].toString(), "int");
+}
+
 TEST_F(ControllerCliTest, MissingPortFailsWithTheSystemsReason) {
   const QByteArray reason = std::strerror(ENOENT);
   const QString port = dir_.filePath("no-such-tty");
