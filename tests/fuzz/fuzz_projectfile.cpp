@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -98,6 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReloadAudio(show, Reading(device, bytes), project, options);
   const int32_t start = BlockStart(Reading(device, bytes), options);
   LoadShow(show, Reading(device, bytes), block, false, start + 1000, options);
-  ShowToJson(show);
+  // Touch what the loads left, so a dangling slide or sample shows up; the
+  // JSON writer has its own target, and writing a whole show per input would
+  // cost more than the reading.
+  uint64_t sum = 0;
+  for (int t = 0; t < kSlideTracks; ++t)
+    for (int i = 0; i < show.DiaTrack(t).Count(); ++i)
+      if (const TDia* dia = show.DiaTrack(t).Cue(i)->Dia) sum += dia->ID;
+  for (int t = 0; t < kAudioTracks; ++t)
+    for (int i = 0; i < show.AudioTrack(t).GetCount(); ++i)
+      sum += static_cast<uint64_t>(show.AudioTrack(t).Sample(i)->EndTime());
+  for (const TProjectorState& state : show.StateAt(5000)) sum += state.Brightness;
+  // Kept, so the compiler cannot leave the walk out.
+  static std::atomic<uint64_t> seen;
+  seen.store(sum, std::memory_order_relaxed);
   return 0;
 }
