@@ -1,5 +1,6 @@
 #include "app/cli_mixdown.h"
 
+#include "app/cli_output.h"
 #include "app/cli_stopflag.h"
 
 #include <QFileInfo>
@@ -19,22 +20,7 @@ namespace kadrin {
 
 namespace {
 
-constexpr int kFault = 2;
 constexpr int kCancelled = 1;
-
-int Fail(const QString& Message) {
-  std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(Message.simplified()));
-  return kFault;
-}
-
-void Note(const QString& Text) {
-  std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(Text.simplified()));
-}
-
-void PrintJson(const QJsonObject& Object) {
-  const QByteArray text = QJsonDocument(Object).toJson(QJsonDocument::Indented);
-  std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-}
 
 bool ParseMs(const QString& Text, int32_t& Out) {
   bool ok = false;
@@ -193,7 +179,7 @@ bool ParseExportArgs(const QStringList& Args, QStringList& Positional, QStringLi
 int ReportExport(const TExportResult& Result, const char* DoneName) {
   for (const TExportFailure& f : Result.Failed) Note(f.Error);
   PrintJson(ExportJson(Result, DoneName));
-  return Result.Ok() ? 0 : kFault;
+  return Result.Ok() ? 0 : kCliFault;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/cli_record.h"
 
+#include "app/cli_output.h"
 #include "app/cli_stopflag.h"
 
 #include <QCoreApplication>
@@ -21,22 +22,7 @@ namespace kadrin {
 
 namespace {
 
-constexpr int kFault = 2;
 constexpr int kInterrupted = 1;
-
-int Fail(const QString& Message) {
-  std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(Message.simplified()));
-  return kFault;
-}
-
-void Note(const QString& Text) {
-  std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(Text.simplified()));
-}
-
-void PrintJson(const QJsonObject& Object) {
-  const QByteArray text = QJsonDocument(Object).toJson(QJsonDocument::Indented);
-  std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-}
 
 const char* const kRecordUsage =
     "Aufruf: record AUS.wav --seconds N [--auto-start DB] [--rate 44100|48000] [--device ID]";

@@ -23,6 +23,7 @@
 #include <new>
 
 #include "app/cli_mixdown.h"
+#include "app/cli_output.h"
 #include "app/cli_record.h"
 #include "controller/hardware.h"
 #include "controller/hardwarememoryport.h"
@@ -47,7 +48,7 @@ namespace {
 
 using namespace kadrin;
 
-constexpr int kUsageError = 2;
+constexpr int kUsageError = kCliFault;
 
 const char* const kUsage =
     "Aufruf:\n"
@@ -86,15 +87,6 @@ const char* const kUsage =
     "             [--signal digital|varilink] [--timecode]\n"
     "                                       Eventliste und Ton mit Steuersignal für die Karte;\n"
     "                                       --program \"\" lässt die Umwandlung aus\n";
-
-int Fail(const QString& message) {
-  std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(message.simplified()));
-  return kUsageError;
-}
-
-void Print(const QByteArray& text) {
-  std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-}
 
 bool ParseInt(const QString& text, int32_t& out) {
   bool ok = false;
@@ -437,10 +429,6 @@ bool ParseControllerArgs(const QStringList& args, const QStringList& allowed, TC
     }
   }
   return true;
-}
-
-void Note(const QString& text) {
-  std::fprintf(stderr, "kadrin-cli: %s\n", qPrintable(text));
 }
 
 // Plays through the transport (sound card or internal clock), with the

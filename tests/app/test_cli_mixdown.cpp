@@ -53,12 +53,8 @@ class CliMixdown : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    test::WriteNoise(Path("noise.wav"), 1234 * 441 / 10, 99);
     TShow show;
-    TSample spare;
-    spare.SetFileName(Path("noise.wav"));
-    spare.SetStartTime(0);
-    ASSERT_TRUE(show.AudioTrack(0).AddSample(spare));
+    test::AddNoiseSample(show, Path("noise.wav"));
     test::AddSignalEvents(show);
     for (const auto& [time, flags] : {std::pair{200, 1}, {600, 2}, {1000, 1}}) {
       TMarker m;

@@ -61,12 +61,8 @@ class CliCardExport : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    test::WriteNoise(Path("noise.wav"), 1234 * 441 / 10, 99);
     TShow show;
-    TSample spare;
-    spare.SetFileName(Path("noise.wav"));
-    spare.SetStartTime(0);
-    ASSERT_TRUE(show.AudioTrack(0).AddSample(spare));
+    test::AddNoiseSample(show, Path("noise.wav"));
     test::AddSignalEvents(show);
     QString error;
     ASSERT_TRUE(SaveShowJson(show, Path("show.json"), error)) << error.toStdString();

@@ -40,6 +40,15 @@ inline void WriteNoise(const QString& File, int64_t Frames, uint32_t Seed, int R
   WriteFrames(File, Noise(Frames, Seed, Amplitude), Rate);
 }
 
+// A 1234 ms noise sample written to File and placed at 0 on audio track A.
+inline void AddNoiseSample(TShow& Show, const QString& File) {
+  WriteNoise(File, 1234 * 441 / 10, 99);
+  TSample spare;
+  spare.SetFileName(File);
+  spare.SetStartTime(0);
+  ASSERT_TRUE(Show.AudioTrack(0).AddSample(spare));
+}
+
 // Projector B fades slide 3 in at 1 s from level 300 to full and out from 2 s
 // to 2.6 s; relays A and E switch on at 1.5 s.
 inline void AddSignalEvents(TShow& Show) {
