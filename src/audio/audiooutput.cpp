@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "audio/audiosink.h"
@@ -18,6 +19,18 @@ namespace {
 constexpr int kPollMs = 10;
 // The longest wait for the ring to fill before the device starts.
 constexpr int kPreRollWaitMs = 2000;
+// How much of the device's difference the clock takes per poll: about one
+// second to follow a lasting change, so a report a block off moves it a
+// little, while the card's own rate is followed over a show.
+constexpr double kClockGain = 0.01;
+// A difference this large is no jitter: the device was restarted or stood.
+constexpr double kClockResyncMs = 1000;
+
+double SteadyMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 QString DeviceName(const QAudioDevice& Device) {
   return Device.description().isEmpty() ? QString::fromUtf8(Device.id()) : Device.description();
@@ -89,6 +102,8 @@ void TAudioOutput::Start() {
   if (!opened_ || running_) return;
   underrunReported_ = false;
   stoppedAt_ = 0;
+  clockSet_ = false;
+  lastPlayed_ = 0;
   ring_.Start();
   // The device starts on a full ring, so the first reads are no underruns.
   const int64_t want = ring_.BufferSize * ring_.NumBuffers;
@@ -103,13 +118,14 @@ void TAudioOutput::Start() {
   }
   running_ = true;
   Feed();
+  firstFill_ = taken_;
   poll_->start();
 }
 
 void TAudioOutput::Stop() {
   poll_->stop();
   // The device forgets its time when stopped.
-  if (running_) stoppedAt_ = RawPlayedMs();
+  if (running_) stoppedAt_ = ClockMs();
   if (sink_) sink_->stop();
   if (opened_) ring_.Stop();
   running_ = false;
@@ -138,8 +154,12 @@ void TAudioOutput::Feed() {
 }
 
 int64_t TAudioOutput::PlayedMs() const {
-  const int64_t played = running_ ? RawPlayedMs() : stoppedAt_;
+  const int64_t played = running_ ? ClockMs() : stoppedAt_;
   return std::max<int64_t>(played + OutputLatencyMs, 0);
+}
+
+int64_t TAudioOutput::TakenMs() const {
+  return format_.BytesPerSecond() > 0 ? BytesTaken() * 1000 / format_.BytesPerSecond() : 0;
 }
 
 int64_t TAudioOutput::RawPlayedMs() const {
@@ -147,13 +167,43 @@ int64_t TAudioOutput::RawPlayedMs() const {
   // The sound server reports the stream's playing time, so what still waits
   // in the device buffer is already left out; it can never have played more
   // than it was given.
-  const int64_t takenMs = BytesTaken() * 1000 / format_.BytesPerSecond();
-  return std::min<int64_t>(sink_->processedUSecs() / 1000, takenMs);
+  return std::min<int64_t>(sink_->processedUSecs() / 1000, TakenMs());
+}
+
+void TAudioOutput::Discipline() {
+  const double now = SteadyMs();
+  const double raw = static_cast<double>(RawPlayedMs());
+  if (!clockSet_) {
+    // The server fills its buffer before it plays and its reports are
+    // guesses until then; it plays once it asks for more than that.
+    if (raw <= 0 || (taken_ <= firstFill_ && !ring_.Ended())) return;
+    clockSet_ = true;
+    clockBase_ = raw;
+    clockStart_ = now;
+    return;
+  }
+  const double diff = raw - (clockBase_ + (now - clockStart_));
+  if (std::abs(diff) > kClockResyncMs) {
+    clockBase_ = raw;
+    clockStart_ = now;
+  } else {
+    clockBase_ += diff * kClockGain;
+  }
+}
+
+int64_t TAudioOutput::ClockMs() const {
+  if (!clockSet_) return 0;
+  const double clock = clockBase_ + (SteadyMs() - clockStart_);
+  const int64_t played = std::clamp<int64_t>(static_cast<int64_t>(clock), lastPlayed_,
+                                             std::max(TakenMs(), lastPlayed_));
+  lastPlayed_ = played;
+  return played;
 }
 
 void TAudioOutput::Poll() {
   if (!running_) return;
   Feed();
+  Discipline();
   if (sink_->error() == QAudio::FatalError || sink_->error() == QAudio::IOError) {
     Stop();
     if (OnError) OnError(QStringLiteral("Fehler des Audio-Ausgabegeräts während der Wiedergabe"));
@@ -161,11 +211,12 @@ void TAudioOutput::Poll() {
   }
   if (ring_.Ended()) {
     // Everything is with the device; the end comes when it has played it.
-    const int64_t takenMs = BytesTaken() * 1000 / format_.BytesPerSecond();
+    const int64_t takenMs = TakenMs();
     // The device goes idle as soon as the ring is empty, with its own
     // buffer still full; only the played time says when it is done.
     if (sink_->processedUSecs() / 1000 >= takenMs) {
       Stop();
+      stoppedAt_ = takenMs;
       if (OnEnded) OnEnded();
     }
     return;

@@ -2,7 +2,10 @@
 // The sound card at the end of the playback chain: a ring buffer reads the
 // stage before it ahead on its own thread, and a short timer hands the
 // device as much 16-bit PCM as it has room for, never waiting on the ring. The played position
-// comes from the device, not from what was handed to it.
+// comes from the device, not from what was handed to it: a clock that runs
+// with the machine's time and is pulled gently towards what the device
+// reports, because the sound server reports in steps and sometimes a block
+// ahead or behind, and a show clock must neither jump nor stall.
 //
 // Threading: every call, and every event, on the owner's thread, which must
 // run a Qt event loop while playing (the device is fed from it).
@@ -56,7 +59,8 @@ class TAudioOutput {
 
   const TAudioFormat& Format() const { return format_; }
   // Ms of the stream the device has played since Start, plus OutputLatencyMs
-  // (never below 0).
+  // (never below 0). Never goes back while running, never beyond what the
+  // device was given.
   int64_t PlayedMs() const;
   // Bytes the device has taken from the ring so far.
   int64_t BytesTaken() const { return taken_; }
@@ -74,6 +78,10 @@ class TAudioOutput {
   void Poll();
   void Feed();
   int64_t RawPlayedMs() const;
+  int64_t TakenMs() const;
+  // The show clock: steady between polls, pulled towards the device's report.
+  void Discipline();
+  int64_t ClockMs() const;
   int64_t BufferBytes() const;
 
   TRingBuffer ring_;
@@ -87,6 +95,11 @@ class TAudioOutput {
   bool running_ = false;
   bool underrunReported_ = false;
   int64_t stoppedAt_ = 0;  // the played ms when the device stopped
+  bool clockSet_ = false;
+  int64_t firstFill_ = 0;  // bytes the device took at its start
+  double clockBase_ = 0;   // played ms at clockStart_
+  double clockStart_ = 0;  // steady-clock ms
+  mutable int64_t lastPlayed_ = 0;
 };
 
 }  // namespace kadrin

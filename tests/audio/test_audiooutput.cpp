@@ -63,7 +63,7 @@ class AudioOutput : public ::testing::Test {
 };
 
 TEST_F(AudioOutput, PlayedPositionFollowsRealTimeAndTheStreamEnds) {
-  TToneSource tone(4500);
+  TToneSource tone(5000);
   TAudioOutput output;
   output.SetInput(&tone);
   bool ended = false;
@@ -74,19 +74,33 @@ TEST_F(AudioOutput, PlayedPositionFollowsRealTimeAndTheStreamEnds) {
   output.Start();
   ASSERT_TRUE(output.Running());
 
-  // The sound server takes its time to get going; measured once it plays.
+  // The sound server takes its time to get going and its first reports are
+  // guesses; measured once it has played for a while.
   QElapsedTimer wait;
   wait.start();
-  while (output.PlayedMs() < 600 && wait.elapsed() < 5000) Spin(5);
+  while (output.PlayedMs() < 1500 && wait.elapsed() < 5000) Spin(5);
   QElapsedTimer wall;
   wall.start();
   const int64_t first = output.PlayedMs();
-  Spin(2000);
+  // Read as often as a locator would be: the clock moves with the time
+  // between two reads, it neither jumps nor stands.
+  int64_t before = first;
+  int64_t beforeAt = 0;
+  int64_t worstStep = 0;
+  while (wall.elapsed() < 2000) {
+    Spin(10);
+    const int64_t now = output.PlayedMs();
+    const int64_t at = wall.elapsed();
+    worstStep = std::max(worstStep, std::abs((now - before) - (at - beforeAt)));
+    before = now;
+    beforeAt = at;
+  }
   const int64_t played = output.PlayedMs() - first;
   const int64_t elapsed = wall.elapsed();
-  // The server reports its position in steps and is itself scheduled late on
-  // a busy machine; a feed that cannot keep up falls behind by far more.
+  // The sound server reports its position in steps, sometimes a block ahead
+  // or behind; a feed that cannot keep up falls behind by far more.
   EXPECT_NEAR(played, elapsed, 150) << "first " << first;
+  EXPECT_LE(worstStep, 30);
   EXPECT_GT(first, 0);
 
   wait.restart();
@@ -95,7 +109,7 @@ TEST_F(AudioOutput, PlayedPositionFollowsRealTimeAndTheStreamEnds) {
   EXPECT_FALSE(output.Running());
   EXPECT_EQ(output.BytesTaken(), tone.Bytes());
   EXPECT_EQ(underruns, 0);
-  EXPECT_NEAR(output.PlayedMs(), 4500, 50);
+  EXPECT_NEAR(output.PlayedMs(), 5000, 50);
 }
 
 TEST_F(AudioOutput, LatencyShiftsThePlayedPosition) {
