@@ -33,6 +33,8 @@
 #include "platform/openfiles.h"
 #include "playback/controllerrun.h"
 #include "playback/mixdown.h"
+#include "playback/remote.h"
+#include "playback/showplayer.h"
 #include "playback/transport.h"
 #include "projectfile/legacy.h"
 #include "projectfile/linecipher.h"
@@ -60,13 +62,16 @@ const char* const kUsage =
     "  kadrin-cli compile FILE              die Controller-Eventliste der Show als JSON\n"
     "  kadrin-cli export-kdx FILE OUT.kdx   die Show als Kadrin-2/3-Datei\n"
     "  kadrin-cli play FILE --port GERÄT [--from MS] [--to MS]\n"
+    "             [--audio | --mode hdr|ext|int|remote] [--signal]\n"
     "                                       die Show über das Steuergerät an GERÄT spielen\n"
     "                                       (interne Clock, Start auf 200 ms abgerundet, ohne "
     "--to\n"
     "                                       bis zum Ende der Show; Strg+C hält an); am Ende geht\n"
-    "                                       der Zustand an der Stoppstelle hinaus; mit --audio\n"
-    "                                       (--mode hdr) oder --mode int über Soundkarte bzw.\n"
-    "                                       interne Clock, das Steuergerät nur mit --port\n"
+    "                                       der Zustand an der Stoppstelle hinaus. Zeitquelle:\n"
+    "                                       --audio/hdr Soundkarte, int interne Clock, ext\n"
+    "                                       Timecode des Steuergeräts, remote die Fernsteuerung\n"
+    "                                       (AVClient); das Steuergerät nur mit --port;\n"
+    "                                       --signal: das eingestellte Steuersignal im Ton\n"
     "  kadrin-cli transfer FILE --port GERÄT --slot N [--int-clock]\n"
     "                                       die Show in Speicherplatz N des Steuergeräts "
     "schreiben\n"
@@ -375,8 +380,11 @@ struct TControllerArgs {
   int32_t To = -1;
   int32_t Slot = 0;
   bool IntClock = false;
-  QString Mode;  // play through the transport: "int" or "hdr" (--audio)
+  QString Mode;         // play through the transport: "int", "hdr" (--audio), "ext", "remote"
+  bool Signal = false;  // the configured control signal in the sound
 };
+
+const QStringList kPlayModes{"hdr", "ext", "int", "remote"};
 
 // Reads FILE and the options allowed for a command; false with the message
 // of the first fault.
@@ -404,6 +412,10 @@ bool ParseControllerArgs(const QStringList& args, const QStringList& allowed, TC
       out.Mode = QStringLiteral("hdr");
       continue;
     }
+    if (a == QLatin1String("--signal")) {
+      out.Signal = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       error = QStringLiteral("%1 braucht einen Wert").arg(a);
       return false;
@@ -421,7 +433,7 @@ bool ParseControllerArgs(const QStringList& args, const QStringList& allowed, TC
       ok = ParseInt(value, out.Slot) && out.Slot >= 1;
     } else if (a == QLatin1String("--mode")) {
       out.Mode = value;
-      ok = value == QLatin1String("int") || value == QLatin1String("hdr");
+      ok = kPlayModes.contains(value);
     }
     if (!ok) {
       error = QStringLiteral("ungültiger Wert „%1“ für %2").arg(value, a);
@@ -431,26 +443,40 @@ bool ParseControllerArgs(const QStringList& args, const QStringList& allowed, TC
   return true;
 }
 
-// Plays through the transport (sound card or internal clock), with the
-// controller when a port is given, until the play end or Ctrl+C.
+// Plays through the transport with the show time from the sound card, the
+// internal clock, the controller's timecode or the remote peer, with the
+// controller when a port is given, until the play end, --to or Ctrl+C.
 int PlayTransport(const TControllerArgs& a, TShow& show) {
-  THardware hardware;
-  hardware.SetTimecodeTolerance(ToleranceSetting());
+  const auto wanted = static_cast<TTimeSource>(kPlayModes.indexOf(a.Mode));
+  TShowPlayer player(show);
+  player.ApplySettings(UserSettings());
+  THardware& hardware = player.Hardware();
   if (!a.Device.isEmpty()) {
     hardware.SetDevice(hardware.GetComPort(), a.Device);
     hardware.SetConnected(true);
     if (!hardware.GetConnected())
       return Fail(QStringLiteral("%1: keine Verbindung zum Steuergerät").arg(a.Device));
+  } else if (wanted == TTimeSource::Ext) {
+    return Fail(QStringLiteral("--mode ext braucht das Steuergerät (--port GERÄT)"));
   }
-  TTransport transport(show, &hardware);
-  TTransportSettings settings;
-  settings.GlobalMode =
-      static_cast<int>(a.Mode == QLatin1String("hdr") ? TTimeSource::Hdr : TTimeSource::Int);
-  settings.MaxArrangerTime = a.To >= 0 ? a.To : TMixdown::ShowEnd(show);
-  transport.ApplySettings(settings);
-  if (transport.Mode() != static_cast<TTimeSource>(settings.GlobalMode))
+  TTransport& transport = player.Transport();
+  TTransportSettings settings = TransportSettingsOf(UserSettings());
+  settings.GlobalMode = static_cast<int>(wanted);
+  const bool ownClock = wanted == TTimeSource::Hdr || wanted == TTimeSource::Int;
+  if (ownClock) settings.MaxArrangerTime = a.To >= 0 ? a.To : TMixdown::ShowEnd(show);
+  settings.SyncDown = a.Signal;
+  // A port on the command line means the controller is fed, unless the
+  // signal in the sound was asked for.
+  if (!a.Device.isEmpty() && !a.Signal) settings.CueSignalMode = 0;
+  if (a.Signal && settings.CueSignalMode == 0)
+    Note(
+        QStringLiteral("Das Steuersignal geht über den seriellen Anschluss (Einstellung "
+                       "„CueSignalMode“); --signal bleibt ohne Wirkung"));
+  player.ApplyTransportSettings(settings);
+  if (transport.Mode() != wanted)
     Note(QStringLiteral("Kein Audio-Ausgabegerät: es wird mit der internen Clock gespielt"));
   transport.SetLocator(a.From);
+
   QString error;
   const char* reasons[] = {"stop", "end", "underrun", "audio-error"};
   const char* reason = "";
@@ -459,17 +485,38 @@ int PlayTransport(const TControllerArgs& a, TShow& show) {
     reason = reasons[static_cast<int>(r)];
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(); });
   };
-  const TStopSignals stopSignals([&transport] { transport.StopPlay(); });
-  if (!transport.StartPlay()) return Fail(error);
-  Note(QStringLiteral("Start bei %1 ms, Ende bei %2 ms")
-           .arg(transport.PlayStart())
-           .arg(transport.PlayEnd()));
+  transport.OnStarted = [&transport](int32_t) {
+    Note(QStringLiteral("Start bei %1 ms, Ende bei %2 ms")
+             .arg(transport.PlayStart())
+             .arg(transport.PlayEnd()));
+  };
+  // On the controller's or the peer's clock the show ends where --to says.
+  if (!ownClock && a.To >= 0)
+    transport.OnLocatorChange = [&transport, to = a.To](int32_t ms) {
+      if (ms >= to && transport.Playing())
+        QTimer::singleShot(0, [&transport] { transport.StopPlay(); });
+    };
+  bool stopAsked = false;
+  const TStopSignals stopSignals([&] {
+    stopAsked = true;
+    if (transport.Playing())
+      transport.StopPlay();
+    else
+      QCoreApplication::exit();
+  });
+  if (wanted == TTimeSource::Remote) {
+    if (!player.StartRemote(&error)) return Fail(error);
+    Note(QStringLiteral("Warte auf die Fernsteuerung (%1)").arg(player.Remote()->SocketPath()));
+  } else if (!transport.StartPlay()) {
+    return Fail(error);
+  }
   QCoreApplication::exec();
   if (!error.isEmpty()) return Fail(error);
+  if (stopAsked && !*reason) reason = "stop";
   Print(QJsonDocument(QJsonObject{{"from", transport.PlayStart()},
                                   {"stop", transport.Locator()},
                                   {"reason", reason},
-                                  {"mode", transport.Mode() == TTimeSource::Hdr ? "hdr" : "int"}})
+                                  {"mode", kPlayModes.value(static_cast<int>(transport.Mode()))}})
             .toJson(QJsonDocument::Compact) +
         '\n');
   return 0;
@@ -478,11 +525,14 @@ int PlayTransport(const TControllerArgs& a, TShow& show) {
 int PlayCommand(const QStringList& args) {
   TControllerArgs a;
   QString error;
-  if (!ParseControllerArgs(args, {"--port", "--from", "--to", "--audio", "--mode"}, a, error))
+  if (!ParseControllerArgs(args, {"--port", "--from", "--to", "--audio", "--mode", "--signal"}, a,
+                           error))
     return Fail(error);
+  if (a.Signal && a.Mode.isEmpty()) a.Mode = QStringLiteral("hdr");
   if (a.File.isEmpty() || (a.Device.isEmpty() && a.Mode.isEmpty()))
-    return Fail(QStringLiteral(
-        "Aufruf: play DATEI --port GERÄT [--from MS] [--to MS] [--audio] [--mode int|hdr]"));
+    return Fail(
+        QStringLiteral("Aufruf: play DATEI --port GERÄT [--from MS] [--to MS] [--audio] "
+                       "[--mode hdr|ext|int|remote] [--signal]"));
   TShow show;
   if (!ReadShow(a.File, show, error)) return Fail(error);
   if (!a.Mode.isEmpty()) return PlayTransport(a, show);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -463,6 +465,66 @@ TEST_F(ControllerCliTest, PlayOnTheInternalClockWithoutAControllerRunsToItsEnd) 
   EXPECT_EQ(summary["stop"].toInt(), 2000) << run.Out.toStdString();
   EXPECT_EQ(summary["reason"].toString(), "end");
   EXPECT_EQ(summary["mode"].toString(), "int");
+}
+
+// Mode 3: the peer locates, starts and stops through kadrin-remote; the
+// controller gets the list from the located time on and the state at the stop.
+TEST_F(ControllerCliTest, PlayDrivenByTheRemotePeer) {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("config"));
+  QSettings("Marwenke", "Kadrin").setValue("5.0/Options/General/CueSignalMode", 0);
+  TVirtualControllerProcess controller({"--baud", "9600"}, dir_.filePath("remote.jsonl"));
+  ASSERT_FALSE(controller.Path().isEmpty()) << "kadrin-vcontroller did not start";
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("run"));
+  QFile::setPermissions(dir_.filePath("run"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  test::TRunOptions options = Options();
+  options.Env.insert("XDG_RUNTIME_DIR", dir_.filePath("run"));
+  auto poke = [&](const QString& item, const QString& text) {
+    const TRun r = test::RunProgram(QStringLiteral(KADRIN_BIN_DIR "/kadrin-remote"),
+                                    {"poke", item, text}, options);
+    EXPECT_EQ(r.ExitCode, 0) << item.toStdString() << ": " << r.Err.toStdString();
+  };
+
+  QProcess p;
+  test::StartCli(p, {"play", show_, "--mode", "remote", "--port", controller.Path()}, options);
+  QByteArray err;
+  QElapsedTimer waited;
+  waited.start();
+  while (!err.contains("Warte auf die Fernsteuerung") && waited.elapsed() < 10000) {
+    p.waitForReadyRead(50);
+    err += p.readAllStandardError();
+  }
+  ASSERT_TRUE(err.contains("Warte auf die Fernsteuerung")) << err.toStdString();
+  poke("SetLoc", "132300");  // 3000 ms at 44100 Hz
+  poke("Play", "1");
+  QThread::msleep(1500);
+  poke("Stop", "1");
+  const TRun run = test::Finish(p, 10000);
+  ASSERT_EQ(run.ExitCode, 0) << (err + run.Err).toStdString();
+  const QJsonObject summary = QJsonDocument::fromJson(run.Out).object();
+  EXPECT_EQ(summary["mode"].toString(), "remote");
+  EXPECT_EQ(summary["reason"].toString(), "stop");
+  EXPECT_EQ(summary["from"].toInt(), 3000) << run.Out.toStdString();
+  const int stop = summary["stop"].toInt();
+  EXPECT_GE(stop, 4400) << run.Out.toStdString();
+  EXPECT_LE(stop, 5500) << run.Out.toStdString();
+
+  const QList<QJsonObject> log = controller.Finish();
+  ExpectCleanLog(log);
+  const QStringList cmds = Commands(log);
+  // The relay goes off at 7300, after the stop; the dissolve of A into B
+  // starts at 4000, within the run.
+  const QJsonArray entries = Json({"compile", show_})["entries"].toArray();
+  bool dissolveSent = false;
+  for (const QJsonValue& v : entries) {
+    const QJsonObject e = v.toObject();
+    if (e["time"].toInt() == 4000 && cmds.contains(e["command"].toString())) dissolveSent = true;
+  }
+  EXPECT_TRUE(dissolveSent) << cmds.join(' ').toStdString();
+  const qsizetype final = FullStateAt(cmds, cmds.indexOf("HFFFF7"));
+  ASSERT_GE(final, 0) << cmds.join(' ').toStdString();
+  EXPECT_EQ(cmds.mid(final),
+            FullStateThenQuit(Json({"state", show_, "--at", QString::number(stop)})));
 }
 
 TEST_F(ControllerCliTest, MissingPortFailsWithTheSystemsReason) {

@@ -13,7 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <vector>
 
 #include "controller/controlwords.h"
@@ -163,6 +167,65 @@ TEST_F(CliMixdown, ScopeDecodesTheSignalOfEachMode) {
   EXPECT_EQ(state, 7600 / 20);
   EXPECT_EQ(time, 7600 / 200);
   EXPECT_GT(aux, 0);
+}
+
+// The digital signal while the show plays on the sound card: the sink's
+// monitor, recorded as it leaves the sink, carries the words of the show
+// from the start on, every 50 ms without a gap. Needs the sound server.
+TEST_F(CliMixdown, PlayedSignalLeavesTheSoundCardWordForWord) {
+  if (QProcess::execute("pactl", {"info"}) != 0 ||
+      QStandardPaths::findExecutable("parec").isEmpty())
+    GTEST_SKIP() << "no sound server or parec";
+  test::TRunOptions options;
+  options.Env = QProcessEnvironment::systemEnvironment();
+  options.Env.insert("XDG_CONFIG_HOME", Path("config"));
+  {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Path("config"));
+    QSettings("Marwenke", "Kadrin").setValue("5.0/Options/General/CueSignalMode", 1);
+  }
+  QProcess recorder;
+  recorder.start("parec",
+                 {"-d", "@DEFAULT_MONITOR@", "--rate=44100", "--channels=2", "--format=s16le",
+                  "--file-format=wav", "--latency-msec=20", Path("live.wav")});
+  ASSERT_TRUE(recorder.waitForStarted(5000));
+  QThread::msleep(500);
+  const TRun played = test::RunCli(
+      {"play", Path("show.json"), "--audio", "--signal", "--from", "0", "--to", "3000"}, options);
+  QThread::msleep(500);
+  recorder.terminate();
+  ASSERT_TRUE(recorder.waitForFinished(5000));
+  ASSERT_EQ(played.ExitCode, 0) << played.Err.toStdString();
+  EXPECT_EQ(played.Json()["reason"].toString(), "end") << played.Out.toStdString();
+
+  const TRun s = RunProgram(QStringLiteral(KADRIN_BIN_DIR "/kadrin-scope"), {Path("live.wav")});
+  ASSERT_EQ(s.ExitCode, 0) << s.Err.toStdString();
+  TShow show;
+  QString error;
+  ASSERT_TRUE(LoadShowJson(Path("show.json"), show, error)) << error.toStdString();
+  TKdx3List predicted(show);
+  QList<QJsonObject> words;
+  for (const QByteArray& line : s.Out.split('\n')) {
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    if (o["signal"] == "digital") words << o;
+  }
+  // The first frame may be cut by the start of the sound; every word after
+  // it is the show's, at its time, 50 ms after the one before.
+  ASSERT_GE(words.size(), 3000 / 50 - 1);
+  const int first =
+      words[0]["word"].toString() == QString::asprintf("%08X", WithCheckNibble(predicted.CodeAt(0)))
+          ? 0
+          : 1;
+  for (qsizetype k = 0; k < words.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(words[k].contains("error"));
+    EXPECT_EQ(words[k]["word"].toString(),
+              QString::asprintf(
+                  "%08X", WithCheckNibble(predicted.CodeAt(50 * static_cast<int32_t>(first + k)))));
+    if (k > 0) {
+      EXPECT_NEAR(words[k]["t"].toDouble() - words[k - 1]["t"].toDouble(), 50.0, 0.1);
+    }
+  }
+  EXPECT_EQ(first + words.size(), 3000 / 50);
 }
 
 TEST_F(CliMixdown, ManySamplesPlayEvenWhereFewFilesMayBeOpen) {

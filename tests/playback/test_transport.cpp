@@ -263,6 +263,56 @@ TEST_F(TransportTest, ExternalTimecodeMovesTheLocator) {
 namespace kadrin {
 namespace {
 
+// On the controller's timecode with the controller stopped nothing is fed
+// while playing; its start seeks the list there and feeding follows.
+TEST_F(TransportTest, ExternalTimecodeFeedsOnlyWhileTheControllerRuns) {
+  test::TVirtualControllerProcess vc({"--baud", "115200", "--timecode"});
+  ASSERT_FALSE(vc.Path().isEmpty()) << "kadrin-vcontroller did not start";
+  AddCue(0, 1500, 2500, false, false);
+  AddCue(1, 2000, 3000, false, false);
+  THardware hardware;
+  test::TSuiteEnvironment::SetDevice(hardware, 1, vc.Path().toStdString());
+  TTransport transport(show_, &hardware);
+  int changes = 0;
+  hardware.OnTimecodeChange = [&](THardware*) {
+    ++changes;
+    transport.TimecodeChange();
+  };
+  TTransportSettings s;
+  s.GlobalMode = static_cast<int>(TTimeSource::Ext);
+  transport.ApplySettings(s, true);
+  hardware.Serial().SetBaudrate(115200);
+  hardware.SetConnected(true);
+  ASSERT_TRUE(hardware.GetConnected());
+  ASSERT_TRUE(SpinUntil([&] { return hardware.GetControllerRunning(); }, 3000));
+  vc.Process().write("tc stop\ntc seek 1000\n");
+  ASSERT_TRUE(SpinUntil(
+      [&] { return !hardware.GetControllerRunning() && hardware.GetTime() == 1000; }, 3000));
+
+  ASSERT_TRUE(transport.StartPlay());
+  ASSERT_TRUE(transport.HasEventList());
+  ASSERT_TRUE(SpinUntil([&] { return hardware.TxWaiting() == 0; }, 3000));
+  Spin(300);
+  const qsizetype idle = vc.Commands().size();
+  Spin(1500);  // both slides would be due by now on a running clock
+  EXPECT_EQ(vc.Commands().size(), idle) << "fed while the controller stood";
+  EXPECT_EQ(transport.Locator(), 1000);
+
+  const int changesBefore = changes;
+  vc.Process().write("tc start\n");
+  ASSERT_TRUE(SpinUntil([&] { return transport.Locator() >= 3200; }, 4000));
+  EXPECT_GT(changes, changesBefore);
+  transport.StopPlay();
+  const QList<QJsonObject> log = vc.Commands();
+  // The dissolve commands of the two slides came after the start.
+  int dissolves = 0;
+  for (qsizetype i = idle; i < log.size(); ++i)
+    if (log[i]["cmd"].toString().startsWith('H') && log[i]["cmd"].toString() != "HFFFF7")
+      ++dissolves;
+  EXPECT_GE(dissolves, 2);
+  test::ExpectCleanLog(log);
+}
+
 TEST_F(TransportTest, SyncOutputRunsOnlyWhileStoppedWithTheSignalInTheSound) {
   if (!TAudioOutput::HasDevice()) GTEST_SKIP() << "no sound server reachable";
   TTransport transport(show_, nullptr);
