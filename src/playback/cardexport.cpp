@@ -7,6 +7,7 @@
 
 #include "controller/legacyexport.h"
 #include "controller/signalbits.h"
+#include "settings/settings.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -35,7 +36,7 @@ QString TCardExport::DefaultTempWaveFile() {
 }
 
 QString TCardExport::DefaultProgram() {
-  return AppDataFile("mp3tool");
+  return TSettings::DefaultConversionProgram();
 }
 
 QString TCardExport::EventListFile(const QString& TempWaveFile, const QString& CardDrive) {

@@ -55,8 +55,9 @@ class TCardExport {
   TCardExportResult Run();
   void Cancel();
 
-  // Defaults in the application data folder (the program's own folder is not
-  // writable once installed).
+  // The temporary wave file lies in the application data folder (the
+  // program's own folder is not writable once installed); the conversion
+  // program is our script beside the program.
   static QString DefaultTempWaveFile();
   static QString DefaultProgram();
   // "…/temp.wav" on the card "/media/karte" → "/media/karte/temp.kdx".

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -152,7 +153,7 @@ TSettings::TSettings(bool LayoutFile) {
     Display.GridSteps = 1;
     Audio.SpectrumVisible = false;
   }
-  MP3Tool.MP3ToolFileName = ProgramFolderPlus("mp3tool");
+  MP3Tool.MP3ToolFileName = DefaultConversionProgram();
   MP3Tool.TempWavName = QDir::tempPath() + QStringLiteral("/temp.wav");
   MP3Tool.MP3OutPath = QDir::homePath();
   Path.PicPath = ProgramFolderPlus("Pictures");
@@ -165,6 +166,12 @@ TSettings::TSettings(bool LayoutFile) {
 QString TSettings::ProgramFolder() {
   return WithoutTrailingSeparator(
       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+QString TSettings::DefaultConversionProgram() {
+  if (QCoreApplication::instance())
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/kadrin-mp3tool");
+  return ProgramFolderPlus("mp3tool");
 }
 
 QString TSettings::LayoutFileName(const QString& ProjectFile) {

@@ -134,6 +134,9 @@ class TSettings {
   // Where the folders of the defaults lie ("program folder"): the application
   // data folder, since an installed program's folder is not writable.
   static QString ProgramFolder();
+  // The card export's conversion program: our script beside the running
+  // program, or "mp3tool" in the program folder where no program runs.
+  static QString DefaultConversionProgram();
   // Beside the project: its name with the extension ".cfg"; just ".cfg" in
   // the current folder for an unnamed project.
   static QString LayoutFileName(const QString& ProjectFile);

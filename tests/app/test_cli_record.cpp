@@ -119,10 +119,42 @@ TEST_F(CliCardExport, EmptyProgramSkipsTheConversionAndDefaultsLieInTheDataFolde
   EXPECT_EQ(FramesOf(appData + "/temp.wav"), 7600 * 441 / 10);
   EXPECT_TRUE(QFile::exists(Path("karte/temp.kdx")));
 
-  // The default program is looked for there too; it is not installed.
+  // The default program is our script beside the program: the sound goes
+  // onto the card as MP3 under the wave file's name.
   r = Cli({"card-export", Path("show.json"), "--out", Path("karte")}, env);
-  ExpectFault(r, (appData + "/mp3tool").toUtf8().constData());
-  EXPECT_TRUE(QString::fromUtf8(r.Err).contains("nicht gefunden"));
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["program"].toString(), QStringLiteral(KADRIN_BIN_DIR "/kadrin-mp3tool"));
+  QElapsedTimer t;
+  t.start();
+  while (!QFile::exists(Path("karte/temp.mp3")) && t.elapsed() < 30000) QThread::msleep(50);
+  const QByteArray mp3 = ReadAll(Path("karte/temp.mp3"));
+  ASSERT_GT(mp3.size(), 7600 / 1000 * 192000 / 8 / 2) << "no MP3 of the show's length";
+  EXPECT_TRUE(mp3.startsWith("ID3") || (static_cast<uint8_t>(mp3[0]) == 0xFF &&
+                                        (static_cast<uint8_t>(mp3[1]) & 0xE0) == 0xE0));
+  EXPECT_EQ(QDir(Path("karte")).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"temp.kdx", "temp.mp3"}));
+}
+
+// The script as a user's settings call it, with names that look like options
+// and a card where it cannot write.
+TEST(Mp3Tool, FaultsAndOddNames) {
+  QTemporaryDir dir;
+  const QString tool = QStringLiteral(KADRIN_BIN_DIR "/kadrin-mp3tool");
+  test::WriteNoise(dir.filePath("-n.wav"), 44100, 7);
+  QProcess p;
+  p.setWorkingDirectory(dir.path());
+  p.start(tool, {"-n.wav", dir.path(), "X"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_TRUE(QFile::exists(dir.filePath("-n.mp3")));
+  p.start(tool, {dir.filePath("-n.wav")});
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.exitCode(), 2);
+  EXPECT_TRUE(p.readAllStandardError().startsWith("Aufruf: kadrin-mp3tool"));
+  p.start(tool, {dir.filePath("-n.wav"), dir.filePath("fehlt")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_NE(p.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(dir.filePath("fehlt")));
 }
 
 TEST_F(CliCardExport, FaultsAreOneLine) {
