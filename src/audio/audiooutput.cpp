@@ -19,10 +19,11 @@ namespace {
 constexpr int kPollMs = 10;
 // The longest wait for the ring to fill before the device starts.
 constexpr int kPreRollWaitMs = 2000;
-// How much of the device's difference the clock takes per poll: about one
-// second to follow a lasting change, so a report a block off moves it a
-// little, while the card's own rate is followed over a show.
-constexpr double kClockGain = 0.01;
+// How much of the device's difference the clock takes per poll: two to
+// three seconds to follow a lasting change. The server's reports swing by
+// a hundred ms and more for seconds at a time; the clock follows their
+// mean, and the card's own rate over a show.
+constexpr double kClockGain = 0.004;
 // A difference this large is no jitter: the device was restarted or stood.
 constexpr double kClockResyncMs = 1000;
 
@@ -174,11 +175,13 @@ void TAudioOutput::Discipline() {
   const double now = SteadyMs();
   const double raw = static_cast<double>(RawPlayedMs());
   if (!clockSet_) {
-    // The server fills its buffer before it plays and its reports are
-    // guesses until then; it plays once it asks for more than that.
-    if (raw <= 0 || (taken_ <= firstFill_ && !ring_.Ended())) return;
+    // The server fills its buffer before it plays, which can take a second
+    // on an idle server; what it reports until then runs on without sound.
+    // It plays once it asks for more than that first fill: the stream's
+    // start, within a poll.
+    if (taken_ <= firstFill_ && !ring_.Ended()) return;
     clockSet_ = true;
-    clockBase_ = raw;
+    clockBase_ = 0;
     clockStart_ = now;
     return;
   }
