@@ -251,6 +251,14 @@ bool TVideoWriter::Open(const TVideoFormat& Format) {
                        .arg(Format.Width)
                        .arg(Format.Height)
                        .arg(Format.FrameRate));
+  TVideoCodec codec = Format.Codec;
+  if (codec == TVideoCodec::Auto)
+    codec = container == TVideoContainer::Avi ? TVideoCodec::Mjpeg : TVideoCodec::H264;
+  if ((codec == TVideoCodec::Mjpeg && container != TVideoContainer::Avi) ||
+      (codec == TVideoCodec::H264 && container != TVideoContainer::Mp4))
+    return Fail(0, codec == TVideoCodec::Mjpeg
+                       ? QStringLiteral("Motion JPEG gibt es nur in AVI-Dateien")
+                       : QStringLiteral("H.264 gibt es nur in MP4-Dateien"));
   av_log_set_level(AV_LOG_ERROR);  // our own messages say what went wrong
 
   d_ = std::make_unique<TState>();
@@ -299,18 +307,19 @@ bool TVideoWriter::Open(const TVideoFormat& Format) {
 
   // --- Pictures ---
   const AVCodec* videoCodec = nullptr;
-  if (container == TVideoContainer::Avi) {
+  if (codec == TVideoCodec::Mjpeg) {
     videoCodec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-  } else {
+  } else if (codec == TVideoCodec::H264) {
     videoCodec = avcodec_find_encoder_by_name("libx264");
     if (!videoCodec) {
-      videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+      codec = TVideoCodec::Mpeg4;
       notice_ =
           QStringLiteral(
               "libavcodec hat keinen H.264-Encoder (libx264); das Video in „%1“ ist MPEG-4 Part 2")
               .arg(target_);
     }
   }
+  if (codec == TVideoCodec::Mpeg4) videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   if (!videoCodec) return Fail(0, QStringLiteral("libavcodec hat keinen passenden Video-Encoder"));
   s.video = avcodec_alloc_context3(videoCodec);
   if (!s.video) return Fail(ENOMEM);

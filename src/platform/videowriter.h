@@ -16,12 +16,18 @@ namespace kadrin {
 
 enum class TVideoContainer { Avi, Mp4 };
 
+// Auto: Motion JPEG in AVI, H.264 in MP4. MPEG-4 Part 2 fits both; Motion
+// JPEG only AVI, H.264 only MP4. H.264 falls back to MPEG-4 Part 2 where
+// libavcodec has no libx264.
+enum class TVideoCodec { Auto, Mjpeg, Mpeg4, H264 };
+
 struct TVideoFormat {
   int32_t Width = 0;  // of the frames handed to WriteFrame
   int32_t Height = 0;
   int32_t FrameRate = 5;  // 1..kMaxFrameRate per second
   int32_t SampleRate = 44100;
   int32_t Channels = 2;  // interleaved 16-bit samples
+  TVideoCodec Codec = TVideoCodec::Auto;
 };
 
 class TVideoWriter {

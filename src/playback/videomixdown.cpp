@@ -6,7 +6,6 @@
 #include "audio/audiosink.h"
 #include "audio/mixer.h"
 #include "audio/trigger.h"
-#include "platform/videowriter.h"
 #include "playback/signalstage.h"
 #include "show/show.h"
 
@@ -19,11 +18,12 @@ namespace {
 class TVideoSink : public TAudioSink {
  public:
   TVideoSink(const QString& Target, const TFrameSource& Source, QSize Size, int32_t Rate,
-             int32_t From, std::function<void(const QString&)> Warn)
+             TVideoCodec Codec, int32_t From, std::function<void(const QString&)> Warn)
       : writer_(Target),
         source_(Source),
         size_(Size),
         rate_(Rate),
+        codec_(Codec),
         from_(From),
         warn_(std::move(Warn)) {}
 
@@ -42,8 +42,8 @@ class TVideoSink : public TAudioSink {
     sampleRate_ = Format.SampleRate;
     samples_ = 0;
     next_ = 0;
-    const TVideoFormat format{size_.width(), size_.height(), rate_, Format.SampleRate,
-                              Format.Channels};
+    const TVideoFormat format{size_.width(),     size_.height(),  rate_,
+                              Format.SampleRate, Format.Channels, codec_};
     if (!writer_.Open(format)) throw EAudioError(writer_.ErrorText());
     if (!writer_.Notice().isEmpty() && warn_) warn_(writer_.Notice());
   }
@@ -94,6 +94,7 @@ class TVideoSink : public TAudioSink {
   const TFrameSource& source_;
   QSize size_;
   int32_t rate_;
+  TVideoCodec codec_;
   int32_t from_;
   std::function<void(const QString&)> warn_;
   QImage frame_;
@@ -186,7 +187,7 @@ TVideoMixdownResult TVideoMixdown::Mix(const QString& FileName, int32_t From, in
     last = &*signal;
   }
 
-  TVideoSink sink(FileName, source_, frameSize_, FrameRate, From,
+  TVideoSink sink(FileName, source_, frameSize_, FrameRate, Codec, From,
                   [&](const QString& Text) { Warn(result, Text); });
   TTrigger trigger;
   trigger.BufferSize = bufferBytes;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/videowriter.h"
 #include "playback/mixdown.h"
 
 namespace kadrin {
@@ -54,7 +55,8 @@ class TVideoMixdown {
   TVideoMixdown(TShow& Show, TFrameSource Source, QSize FrameSize)
       : show_(Show), source_(std::move(Source)), frameSize_(FrameSize) {}
 
-  int32_t FrameRate = 5;       // the setting "AviRate"
+  int32_t FrameRate = 5;  // the setting "AviRate"
+  TVideoCodec Codec = TVideoCodec::Auto;
   int32_t SampleRate = 44100;  // the mixer's rate; the signals need 44100
   TMixdownSignal Signal = TMixdownSignal::None;
   bool Timecode = false;

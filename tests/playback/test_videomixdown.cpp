@@ -224,6 +224,21 @@ TEST_F(VideoMixdown, Mp4HoldsH264OfEvenSizeAndAac) {
   for (int64_t k : {0, 13, 59}) ExpectFrame(file, r, 10, k, QSize(321, 241));
 }
 
+TEST_F(VideoMixdown, Mpeg4PartTwoFitsBothContainers) {
+  for (const char* name : {"m.avi", "m.mp4"}) {
+    SCOPED_TRACE(name);
+    const auto video = Make(5);
+    video->Codec = TVideoCodec::Mpeg4;
+    const QString file = s.Path(name);
+    const TVideoMixdownResult r = video->Mix(file, 0, 2000);
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    const QJsonObject v = Stream(Probe(file), "video");
+    EXPECT_EQ(v["codec_name"].toString(), "mpeg4");
+    EXPECT_EQ(v["nb_read_frames"].toString(), "10");
+    for (int64_t k : {0, 7}) ExpectFrame(file, r, 5, k);
+  }
+}
+
 TEST_F(VideoMixdown, EverySecondOfSoundHasRateFramesAtTheirTimes) {
   // 1.4 s from 1 s: the last frame starts before the end of the sound.
   struct TCase {
@@ -254,14 +269,20 @@ TEST_F(VideoMixdown, ImpossibleRequestsWriteNothing) {
   struct TCase {
     const char* Name;
     int Rate;
+    TVideoCodec Codec;
     const char* Says;
   };
   const QStringList before = Entries(s.Dir());
-  for (const TCase c :
-       {TCase{"show.mov", 5, ".avi oder .mp4"}, TCase{"show", 5, ".avi oder .mp4"},
-        TCase{"show.avi", 0, "zwischen 1 und 60"}, TCase{"show.mp4", 61, "zwischen 1 und 60"}}) {
+  for (const TCase c : {TCase{"show.mov", 5, TVideoCodec::Auto, ".avi oder .mp4"},
+                        TCase{"show", 5, TVideoCodec::Auto, ".avi oder .mp4"},
+                        TCase{"show.avi", 0, TVideoCodec::Auto, "zwischen 1 und 60"},
+                        TCase{"show.mp4", 61, TVideoCodec::Auto, "zwischen 1 und 60"},
+                        TCase{"show.mp4", 5, TVideoCodec::Mjpeg, "nur in AVI"},
+                        TCase{"show.avi", 5, TVideoCodec::H264, "nur in MP4"}}) {
     SCOPED_TRACE(c.Name);
-    const TVideoMixdownResult r = Make(c.Rate)->Mix(s.Path(c.Name));
+    const auto video = Make(c.Rate);
+    video->Codec = c.Codec;
+    const TVideoMixdownResult r = video->Mix(s.Path(c.Name));
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Message.contains(c.Says)) << r.Message.toStdString();
   }
