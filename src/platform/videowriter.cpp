@@ -334,6 +334,8 @@ bool TVideoWriter::Open(const TVideoFormat& Format) {
   v.color_range = mjpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
   // A key frame every two seconds keeps the file seekable.
   v.gop_size = 2 * Format.FrameRate;
+  // As many encoder threads as cores; libavcodec's default is one.
+  v.thread_count = 0;
   if (videoCodec->id == AV_CODEC_ID_H264) {
     av_opt_set(v.priv_data, "preset", "veryfast", 0);
     av_opt_set(v.priv_data, "crf", "20", 0);
