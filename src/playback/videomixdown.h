@@ -7,8 +7,9 @@
 //
 // Threading: Mix blocks the caller while the trigger's thread mixes and
 // encodes; the frame source, OnProgress and OnWarning are called on that
-// thread, so the picture renderer behind the frame source is used from that
-// one thread only while Mix runs. Cancel may come from any thread.
+// thread (a codec's stand-in is told on the caller's before it starts), so
+// the picture renderer behind the frame source is used from that one thread
+// only while Mix runs. Cancel may come from any thread.
 
 #include <QImage>
 #include <QSize>
