@@ -37,6 +37,17 @@ class TAVPictureAccu {
   // accumulator's bitmap and draws it stretched onto the whole Target.
   void RenderTo(QImage& Target);
   void RenderTo(QPainter& Painter, const QRect& Rect);
+  // One picture of a Mix.
+  struct TAddition {
+    int X = 0;
+    int Y = 0;
+    const TAVPicture* Picture = nullptr;
+    int Weight = 0;
+  };
+  // Clear, Add of every addition in order, Render: the same result, worked
+  // band by band so the values being summed stay in the processor's cache.
+  void Mix(const TAddition* Additions, int Count);
+
   // The finished bitmap of the last render, at the accumulator's size.
   const QImage& Bitmap() const { return bitmap_; }
   // Only the conversion into Bitmap().
@@ -45,6 +56,13 @@ class TAVPictureAccu {
   uint32_t Value(int i) const { return accu_[static_cast<size_t>(i)]; }
 
  private:
+  // Accumulator rows From..To - 1 (counted from the top) into the bitmap
+  // without darkening; returns the largest value among them.
+  uint32_t ConvertRowsPlain(int From, int To);
+  void FreshBitmap();
+  // The whole image with the proportional darkening for largest value M.
+  void ConvertDarkened(uint32_t M);
+
   int width_ = 0;
   int height_ = 0;
   // The finished bytes go straight into the bitmap (its rows are top first,

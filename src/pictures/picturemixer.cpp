@@ -90,40 +90,69 @@ void TPictureMixer::Update(int32_t T) {
   SetList(scratch_);
 }
 
-const TAVPicture& TPictureMixer::SlotFor(const TVisiblePicture& Entry) {
-  for (size_t k = 0; k < slots_.size(); ++k) {
-    if (slotIDs_[k] == Entry.ID) return slots_[k];
+const TAVPicture& TPictureMixer::SlotFor(const TVisiblePicture& Entry, unsigned& Pinned) {
+  size_t k = 0;
+  while (k < slots_.size() && slotIDs_[k] != Entry.ID) ++k;
+  if (k == slots_.size()) {
+    // The smallest stamp (the first of equal ones; empty slots have 0).
+    for (size_t j = 0; j < slots_.size(); ++j) {
+      if ((Pinned & (1u << j)) == 0 && (k == slots_.size() || slotStamps_[j] < slotStamps_[k]))
+        k = j;
+    }
+    TAVPicture& slot = slots_[k];
+    // Missing or damaged files give black: the lit slide shows as a dark
+    // area rather than stopping the preview.
+    if (slot.Width() == kPictureWidth)
+      slot.LoadByID(Entry.ID);
+    else
+      slot.LoadFromBitmapFile(Entry.SourceName);
+    slotStamps_[k] = ++useCounter_;
+    slotIDs_[k] = Entry.ID;
   }
-  const size_t k = static_cast<size_t>(std::min_element(slotStamps_.begin(), slotStamps_.end()) -
-                                       slotStamps_.begin());
-  TAVPicture& slot = slots_[k];
-  // Missing or damaged files give black; that the slide is lit is still
-  // worth showing as a dark area rather than stopping the preview.
-  if (slot.Width() == kPictureWidth)
-    slot.LoadByID(Entry.ID);
-  else
-    slot.LoadFromBitmapFile(Entry.SourceName);
-  slotStamps_[k] = ++useCounter_;
-  slotIDs_[k] = Entry.ID;
-  return slot;
+  Pinned |= 1u << k;
+  return slots_[k];
 }
 
 bool TPictureMixer::Render() {
   if (!changed_.exchange(false)) return false;
-  accu_.Clear();
-  for (int i = 0; i < current_.Count; ++i) {
+  const int n = current_.Count;
+  int distinct = 0;
+  for (int i = 0; i < n; ++i) {
+    bool seen = false;
+    for (int j = 0; j < i && !seen; ++j)
+      seen = current_.Entries[size_t(j)].ID == current_.Entries[size_t(i)].ID;
+    if (!seen) ++distinct;
+  }
+  std::array<TAVPictureAccu::TAddition, kMaxVisiblePictures> adds;
+  unsigned pinned = 0;
+  if (distinct > kSlots) accu_.Clear();
+  for (int i = 0; i < n; ++i) {
     const TVisiblePicture& e = current_.Entries[static_cast<size_t>(i)];
     const TScreenValues& area = areas_[static_cast<size_t>(std::clamp(e.Area, 0, 7))];
-    accu_.Add(scale_ * area.OffsetX, scale_ * area.OffsetY, SlotFor(e), e.Weight);
+    TAVPictureAccu::TAddition& a = adds[static_cast<size_t>(i)];
+    a.X = scale_ * area.OffsetX;
+    a.Y = scale_ * area.OffsetY;
+    a.Weight = e.Weight;
+    if (distinct > kSlots) {
+      // More pictures than slots: each is added as soon as it is loaded,
+      // before a later one may take its slot.
+      unsigned none = 0;
+      accu_.Add(a.X, a.Y, SlotFor(e, none), a.Weight);
+    } else {
+      // All fit: load them first, keeping the slots this frame uses, then
+      // mix them band by band.
+      a.Picture = &SlotFor(e, pinned);
+    }
   }
-  accu_.RenderTo(output_);
+  if (distinct > kSlots)
+    accu_.Render();
+  else
+    accu_.Mix(adds.data(), n);
   return true;
 }
 
 void TPictureMixer::ResizeScreen(int Width, int Height) {
   accu_.Resize(Width, Height);
-  output_ = QImage(accu_.Width(), accu_.Height(), QImage::Format_BGR888);
-  output_.fill(Qt::black);
   changed_ = true;
 }
 
@@ -159,7 +188,7 @@ bool TPictureMixer::RenderAt(const TShow& Show, int64_t Ms, QImage& Frame) {
   BuildVisibleList(Show, t, sourceBitmaps_, scratch_);
   SetList(scratch_);
   const bool rendered = Render();
-  Frame = output_;
+  Frame = accu_.Bitmap();
   return rendered;
 }
 

@@ -72,7 +72,7 @@ class TPictureMixer : public TPictureUser {
   void Forget(uint32_t ID) override;
   void ForgetAll() override;
 
-  const QImage& OutputBitmap() const { return output_; }
+  const QImage& OutputBitmap() const { return accu_.Bitmap(); }
 
   // The entry for the video writer: renders the virtual screen of Show at
   // show time Ms in show mode, whatever mode the window uses, and puts the
@@ -88,8 +88,9 @@ class TPictureMixer : public TPictureUser {
   int32_t UseCounter() const { return useCounter_; }
 
  private:
-  // The slot holding ID, loaded into the least recently loaded one if none.
-  const TAVPicture& SlotFor(const TVisiblePicture& Entry);
+  // The slot holding the entry's picture, loaded into the least recently
+  // loaded one if none; slots in the Pinned bit mask are not taken.
+  const TAVPicture& SlotFor(const TVisiblePicture& Entry, unsigned& Pinned);
   void SetList(const TVisibleList& List);
 
   const TShow* show_ = nullptr;
@@ -107,7 +108,6 @@ class TPictureMixer : public TPictureUser {
   std::array<int32_t, kSlots> slotStamps_{};
   int32_t useCounter_ = 0;
   TAVPictureAccu accu_;
-  QImage output_;
   std::atomic<bool> changed_{true};
 };
 

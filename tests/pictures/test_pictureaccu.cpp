@@ -101,6 +101,45 @@ TEST(PictureAccu, PicturesLandTopLeftAtTheirPlaceAndAreCutAtTheEdges) {
   }
 }
 
+TEST(PictureAccu, MixingBandByBandEqualsAddingOneByOne) {
+  const TAVPicture a = Pattern(40, 30, 1), b = Pattern(40, 30, 2), c = Pattern(24, 12, 3);
+  using TAdd = TAVPictureAccu::TAddition;
+  const std::vector<std::vector<TAdd>> frames = {
+      {},
+      {{0, 0, &a, 1000}},
+      {{4, 3, &a, 600}, {30, 20, &b, 400}, {-5, -7, &c, 900}},  // cut at every edge
+      {{0, 0, &a, 1000}, {0, 0, &b, 1000}, {8, 9, &c, 1000}},   // overflows: darkened
+      {{0, 0, &a, 999}, {0, 0, &b, 1}, {100, 100, &c, 500}},
+  };
+  for (size_t f = 0; f < frames.size(); ++f) {
+    SCOPED_TRACE(f);
+    TAVPictureAccu one(52, 37), banded(52, 37);
+    one.Clear();
+    for (const TAdd& add : frames[f]) one.Add(add.X, add.Y, *add.Picture, add.Weight);
+    one.Render();
+    banded.Mix(frames[f].data(), static_cast<int>(frames[f].size()));
+    EXPECT_EQ(banded.Bitmap(), one.Bitmap());
+  }
+}
+
+TEST(PictureAccu, DarkeningIsExactForLargeSums) {
+  // value * 256 div (m + 256) computed in 64 bits, against the table of
+  // steps the renderer uses, over a wide range of sums.
+  TAVPicture p(64, 1);
+  for (int i = 0; i < 64 * 3; ++i) p.Pixels()[i] = static_cast<uint8_t>(i * 37 % 256);
+  TAVPictureAccu a(64, 1);
+  a.Clear();
+  for (int k = 0; k < 32; ++k) a.Add(0, 0, p, 1000 - k * 13);
+  a.Render();
+  uint64_t m = 0;
+  for (int i = 0; i < 64 * 3; ++i) m = std::max<uint64_t>(m, a.Value(i));
+  ASSERT_GT(m, 16777215u);
+  for (int i = 0; i < 64 * 3; ++i) {
+    const uint64_t want = uint64_t{a.Value(i)} * 256 / (m + 256);
+    ASSERT_EQ(a.Bitmap().constScanLine(0)[i], want) << i;
+  }
+}
+
 TEST(PictureAccu, RenderToStretchesOntoAnotherSize) {
   TAVPictureAccu a(8, 4);
   a.Clear();

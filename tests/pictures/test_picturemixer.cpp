@@ -178,6 +178,23 @@ TEST_F(MixerTest, SixSlidesThroughFiveSlotsReloadEveryFrame) {
   EXPECT_EQ(mixer.UseCounter(), loads);
 }
 
+TEST_F(MixerTest, ALoadNeverTakesTheSlotOfAPictureOfTheSameFrame) {
+  TPictureMixer mixer(screen, areas);
+  mixer.SetShow(&show);
+  // Slides 1..5 first; then slide 1, the oldest slot, with a new slide 6.
+  for (int t = 0; t < 5; ++t)
+    Event(t, Slide(t, 0x91 + static_cast<uint32_t>(t), t, 10 + 10 * t), 0, 0, 1000, 1000);
+  Event(0, show.Dias().GetDia(0, 0), 2000, 2000, 3000, 3000);
+  Event(5, Slide(5, 0x96, 5, 99), 2000, 2000, 3000, 3000);
+  mixer.Update(500);
+  mixer.Render();
+  mixer.Update(2500);
+  mixer.Render();
+  ASSERT_EQ(mixer.Visible().Count, 2);
+  EXPECT_EQ(Byte(mixer.OutputBitmap(), 10, 10), 10);
+  EXPECT_EQ(Byte(mixer.OutputBitmap(), 2 * 192 + 10, 128 + 10), 99);
+}
+
 TEST_F(MixerTest, MissingPicturesAreLeftOutAndReplacedOnesForgotten) {
   TPictureMixer mixer(screen, areas);
   mixer.SetShow(&show);
