@@ -80,6 +80,10 @@ bool TAVPicture::LoadFromPictureFile(const QString& Name) {
   QFile file(Name);
   if (Name.isEmpty() || !file.open(QIODevice::ReadOnly))
     return Fail(QStringLiteral("Die Bilddatei „%1“ kann nicht geöffnet werden.").arg(Shown(Name)));
+  return LoadFromPictureDevice(file, Name);
+}
+
+bool TAVPicture::LoadFromPictureDevice(QIODevice& file, const QString& Name) {
   TAVPictureHeader head;
   if (file.read(reinterpret_cast<char*>(&head), kHeaderSize) != kHeaderSize ||
       std::memcmp(head.Magic, "KDXC", 4) != 0)
@@ -183,12 +187,17 @@ void TAVPicture::DrawTo(QPainter& Painter, const QRect& Rect) const {
 }
 
 bool T192X128Picture::LoadFromFile(const QString& Name) {
-  std::fill(words_.begin(), words_.end(), 0u);
   QFile file(Name);
   if (Name.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    std::fill(words_.begin(), words_.end(), 0u);
     error_ = QStringLiteral("Die alte Bilddatei „%1“ kann nicht geöffnet werden.").arg(Shown(Name));
     return false;
   }
+  return LoadFromDevice(file, Name);
+}
+
+bool T192X128Picture::LoadFromDevice(QIODevice& file, const QString& Name) {
+  std::fill(words_.begin(), words_.end(), 0u);
   QByteArray data = file.read(kFileSize);
   if (data.size() != kFileSize) {
     error_ = QStringLiteral("Die alte Bilddatei „%1“ ist unvollständig.").arg(Shown(Name));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class QIODevice;
 class QPainter;
 class QRect;
 
@@ -61,6 +62,8 @@ class TAVPicture {
   // A ".kdc" file: its header's statistics are kept. A file whose size
   // differs from this picture's counts as damaged.
   bool LoadFromPictureFile(const QString& Name);
+  // The same from an open device; Name only for the messages.
+  bool LoadFromPictureDevice(QIODevice& Device, const QString& Name);
   // Any image Qt reads (BMP, PNG, JPEG, ...), upright after its EXIF
   // orientation, stretched to this picture's size.
   bool LoadFromBitmapFile(const QString& Name);
@@ -104,6 +107,7 @@ class T192X128Picture {
   // Reads the first 98304 bytes; all words zero (and false, with a reason)
   // when the file cannot be opened or is shorter.
   bool LoadFromFile(const QString& Name);
+  bool LoadFromDevice(QIODevice& Device, const QString& Name);
   // Into a picture of exactly 192 x 128 (others are left unchanged, false):
   // blue from bits 20..24, green from 10..14, red from 0..4, each times 8.
   bool ConvertTo(TAVPicture& Picture) const;
