@@ -35,10 +35,28 @@ std::vector<TAVPicture> Pictures() {
   return pictures;
 }
 
-// The accumulator's work for one frame: clear, sixteen weighted pictures on
-// one screen area (a bank of projectors dissolving), the conversion into
-// the output bitmap with its darkening where the sum overflows.
+// The accumulator's work for one frame: sixteen weighted pictures on one
+// screen area (a bank of projectors dissolving) mixed band by band, as the
+// mixer does when its five slots hold every picture of the frame, with the
+// darkening where sums overflow.
 void BM_MixFrame16Slides(benchmark::State& state) {
+  const std::vector<TAVPicture> pictures = Pictures();
+  TAVPictureAccu accu(kW, kH);
+  std::vector<TAVPictureAccu::TAddition> adds(kLit);
+  int frame = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kLit; ++i)
+      adds[size_t(i)] = {0, 0, &pictures[size_t(i)], (frame * 37 + i * 61) % 1001};
+    accu.Mix(adds.data(), kLit);
+    benchmark::DoNotOptimize(accu.Bitmap().constBits());
+    ++frame;
+  }
+  state.SetBytesProcessed(state.iterations() * kFrameBytes);
+}
+
+// The same frame through Clear, Add one picture after the other and
+// RenderTo: the way used when a frame has more pictures than slots.
+void BM_AddOneByOne16Slides(benchmark::State& state) {
   const std::vector<TAVPicture> pictures = Pictures();
   TAVPictureAccu accu(kW, kH);
   QImage out(kW, kH, QImage::Format_BGR888);
@@ -106,6 +124,7 @@ void BM_PictureMixerFrame(benchmark::State& state) {
 
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixFrame16Slides)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddOneByOne16Slides)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureMixerFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

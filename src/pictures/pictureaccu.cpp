@@ -17,21 +17,33 @@ int RoundUp4(int v) {
   return (std::max(0, v) + 3) / 4 * 4;
 }
 
-// dst[i] += src[i] * f: the inner loop of every mix, compiled twice so that
-// processors with 256-bit integer vectors use them.
-void MultiplyAddGeneric(uint32_t* dst, const uint8_t* src, size_t n, uint32_t f) {
-  for (size_t i = 0; i < n; ++i) dst[i] += uint32_t{src[i]} * f;
+// dst[i] += src[i] * f: the inner loop of every mix. In blocks of one cache
+// line, each asking early for the line Ahead bytes on (the same place one
+// band further), so that many pictures read at once do not wait for memory.
+// Compiled once per vector width the processor may have.
+inline __attribute__((always_inline)) void MultiplyAddBody(uint32_t* dst, const uint8_t* src,
+                                                           size_t n, uint32_t f, size_t ahead) {
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __builtin_prefetch(src + i + ahead);
+    for (size_t k = 0; k < 64; ++k) dst[i + k] += uint32_t{src[i + k]} * f;
+  }
+  for (; i < n; ++i) dst[i] += uint32_t{src[i]} * f;
+}
+
+void MultiplyAddGeneric(uint32_t* dst, const uint8_t* src, size_t n, uint32_t f, size_t ahead) {
+  MultiplyAddBody(dst, src, n, f, ahead);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void MultiplyAddAvx2(uint32_t* dst, const uint8_t* src, size_t n,
-                                                     uint32_t f) {
-  for (size_t i = 0; i < n; ++i) dst[i] += uint32_t{src[i]} * f;
+                                                     uint32_t f, size_t ahead) {
+  MultiplyAddBody(dst, src, n, f, ahead);
 }
 __attribute__((target("avx512f,avx512bw"))) void MultiplyAddAvx512(uint32_t* dst,
                                                                    const uint8_t* src, size_t n,
-                                                                   uint32_t f) {
-  for (size_t i = 0; i < n; ++i) dst[i] += uint32_t{src[i]} * f;
+                                                                   uint32_t f, size_t ahead) {
+  MultiplyAddBody(dst, src, n, f, ahead);
 }
 #endif
 
@@ -60,7 +72,8 @@ __attribute__((target("avx2"))) uint32_t IntegerPartsAvx2(const uint32_t* src, u
 // dst[i] := src[i] * 256 div d. A double holds every product and quotient
 // involved exactly enough: the estimate from the reciprocal is off by at most
 // one and corrected with exact products, without a 64-bit division per byte.
-void DarkenedGeneric(const uint32_t* src, uint8_t* dst, size_t n, double d) {
+inline __attribute__((always_inline)) void DarkenedBody(const uint32_t* src, uint8_t* dst, size_t n,
+                                                        double d) {
   const double r = 256.0 / d;
   for (size_t i = 0; i < n; ++i) {
     const double v = static_cast<double>(src[i]);
@@ -70,24 +83,24 @@ void DarkenedGeneric(const uint32_t* src, uint8_t* dst, size_t n, double d) {
     q += static_cast<double>(q + 1) * d <= scaled ? 1 : 0;
     dst[i] = static_cast<uint8_t>(q);
   }
+}
+
+void DarkenedGeneric(const uint32_t* src, uint8_t* dst, size_t n, double d) {
+  DarkenedBody(src, dst, n, d);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void DarkenedAvx2(const uint32_t* src, uint8_t* dst, size_t n,
                                                   double d) {
-  const double r = 256.0 / d;
-  for (size_t i = 0; i < n; ++i) {
-    const double v = static_cast<double>(src[i]);
-    const double scaled = v * 256.0;
-    int q = static_cast<int>(v * r);
-    q -= static_cast<double>(q) * d > scaled ? 1 : 0;
-    q += static_cast<double>(q + 1) * d <= scaled ? 1 : 0;
-    dst[i] = static_cast<uint8_t>(q);
-  }
+  DarkenedBody(src, dst, n, d);
+}
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) void DarkenedAvx512(
+    const uint32_t* src, uint8_t* dst, size_t n, double d) {
+  DarkenedBody(src, dst, n, d);
 }
 #endif
 
-using TMultiplyAdd = void (*)(uint32_t*, const uint8_t*, size_t, uint32_t);
+using TMultiplyAdd = void (*)(uint32_t*, const uint8_t*, size_t, uint32_t, size_t);
 using TDarkened = void (*)(const uint32_t*, uint8_t*, size_t, double);
 using TIntegerParts = uint32_t (*)(const uint32_t*, uint8_t*, size_t);
 
@@ -104,7 +117,10 @@ const TMultiplyAdd MultiplyAdd = __builtin_cpu_supports("avx512bw") ? &MultiplyA
                                  : HasAvx2()                        ? &MultiplyAddAvx2
                                                                     : &MultiplyAddGeneric;
 const TIntegerParts IntegerParts = HasAvx2() ? &IntegerPartsAvx2 : &IntegerPartsGeneric;
-const TDarkened Darkened = HasAvx2() ? &DarkenedAvx2 : &DarkenedGeneric;
+const TDarkened Darkened = __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")
+                               ? &DarkenedAvx512
+                           : HasAvx2() ? &DarkenedAvx2
+                                       : &DarkenedGeneric;
 #else
 const TMultiplyAdd MultiplyAdd = &MultiplyAddGeneric;
 const TIntegerParts IntegerParts = &IntegerPartsGeneric;
@@ -151,6 +167,7 @@ void TAVPictureAccu::AddRows(int X, int Y, const TAVPicture& Picture, int Weight
   const size_t count = static_cast<size_t>(lastCol - firstCol) * 3u;
   const size_t pictureRow = static_cast<size_t>(Picture.Width()) * 3u;
   const size_t accuRow = static_cast<size_t>(width_) * 3u;
+  const size_t ahead = pictureRow * static_cast<size_t>(std::min(kBandRows, lastRow - firstRow));
   // Bottom row first, as both are stored: the reads go up through memory.
   for (int r = lastRow - 1; r >= firstRow; --r) {
     // Both keep their bottom row first.
@@ -159,7 +176,7 @@ void TAVPictureAccu::AddRows(int X, int Y, const TAVPicture& Picture, int Weight
                          static_cast<size_t>(firstCol) * 3u;
     uint32_t* dst = accu_.data() + static_cast<size_t>(height_ - 1 - (Y + r)) * accuRow +
                     static_cast<size_t>(X + firstCol) * 3u;
-    MultiplyAdd(dst, src, count, f);
+    MultiplyAdd(dst, src, count, f, ahead);
   }
 }
 
