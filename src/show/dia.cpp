@@ -14,7 +14,10 @@ struct TPictureDirs {
   QString Dir;
   QString AltDir;
   TPictureConverter Converter;
+  QStringList BitmapExtensions;
 };
+
+thread_local QString importError;
 
 TPictureDirs& Dirs() {
   static TPictureDirs dirs;
@@ -108,24 +111,32 @@ QString TDia::NewPictureFileName() const {
 }
 
 bool TDia::ImportPicture(const QString& FileName) {
+  importError.clear();
   const QString ext = QFileInfo(FileName).suffix().toUpper();
-  if (ext != QLatin1String("BMP") && ext != QLatin1String("KDC")) return false;
+  const bool bitmap = ext == QLatin1String("BMP") || Dirs().BitmapExtensions.contains(ext);
+  if (!bitmap && ext != QLatin1String("KDC")) return false;
   const TPictureConverter& convert = Dirs().Converter;
-  if (!convert || Dirs().Dir.isEmpty()) return false;
+  if (!convert || Dirs().Dir.isEmpty()) {
+    importError = QStringLiteral("Bilder können nicht importiert werden: kein Bildordner.");
+    return false;
+  }
   // Convert into a side file first, so a failed import keeps the old picture.
   const QString target = NewPictureFileName();
   const QString side = target + QStringLiteral(".new");
   QFile::remove(side);
   if (!convert(FileName, side)) {
     QFile::remove(side);
+    if (importError.isEmpty())
+      importError = QStringLiteral("„%1“ kann nicht importiert werden.").arg(FilePart(FileName));
     return false;
   }
   QFile::remove(target);
   if (!QFile::rename(side, target)) {
     QFile::remove(side);
+    importError = QStringLiteral("Die Bilddatei „%1“ kann nicht ersetzt werden.").arg(target);
     return false;
   }
-  if (ext == QLatin1String("BMP")) SourcePath = FileName;
+  if (bitmap) SourcePath = FileName;
   if (Title.isEmpty()) Title = QFileInfo(FilePart(FileName)).completeBaseName().toUpper();
   return true;
 }
@@ -166,8 +177,15 @@ QString TDia::AltPictureDir() {
 QString TDia::PictureFileOfID(uint32_t ID) {
   return FindPicture(ID, "kdc");
 }
-void TDia::SetPictureConverter(TPictureConverter Converter) {
+void TDia::SetPictureConverter(TPictureConverter Converter, QStringList BitmapExtensions) {
   Dirs().Converter = std::move(Converter);
+  Dirs().BitmapExtensions = std::move(BitmapExtensions);
+}
+QString TDia::ImportError() {
+  return importError;
+}
+void TDia::SetImportError(const QString& Reason) {
+  importError = Reason;
 }
 
 }  // namespace kadrin

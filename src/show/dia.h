@@ -3,6 +3,7 @@
 // sits (a tray slot or the pool) and its title.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -10,10 +11,11 @@ namespace kadrin {
 
 class TDias;
 
-// Converts a picture source (a Windows bitmap ".BMP" or a slide picture file
+// Converts a picture source (a bitmap such as ".BMP" or a slide picture file
 // ".KDC") into a slide picture file at Target. The pictures module installs the
 // real converter; until then importing is not possible. Returns false when the
-// source cannot be read or the target cannot be written.
+// source cannot be read or the target cannot be written, and may say why
+// through TDia::SetImportError.
 using TPictureConverter = std::function<bool(const QString& Source, const QString& Target)>;
 
 class TDia {
@@ -44,10 +46,16 @@ class TDia {
   QString SourceFileName() const;
   QString NewPictureFileName() const;
 
-  // Makes the slide's picture from a ".BMP" or ".KDC" file. Other extensions
-  // are ignored (false, slide unchanged). On success the caller forgets the ID
-  // in the picture caches and records it in the store's new-picture list.
+  // Makes the slide's picture from a ".BMP" or ".KDC" file, or a bitmap of
+  // one of the converter's extensions. Other extensions are ignored (false,
+  // slide unchanged). A failed import keeps the old picture and leaves the
+  // reason in ImportError(). On success the caller forgets the ID in the
+  // picture caches and records it in the store's new-picture list.
   bool ImportPicture(const QString& FileName);
+  // Why the last ImportPicture of this thread failed (German); empty after a
+  // success or an ignored file type.
+  static QString ImportError();
+  static void SetImportError(const QString& Reason);
   // Deletes the file PictureFileName finds; true when one was deleted.
   bool DeletePicture() const;
   // A new slide with a fresh ID, the same place, screen, fixing and title, and
@@ -60,7 +68,9 @@ class TDia {
   static QString PictureDir();
   static QString AltPictureDir();
   static QString PictureFileOfID(uint32_t ID);
-  static void SetPictureConverter(TPictureConverter Converter);
+  // BitmapExtensions: upper case without the dot, read as bitmaps besides
+  // "BMP" (a photo's "JPG", "PNG", ...).
+  static void SetPictureConverter(TPictureConverter Converter, QStringList BitmapExtensions = {});
 
   // (Random(65536) shl 16) + Random(65536), never 0.
   static uint32_t NewID();

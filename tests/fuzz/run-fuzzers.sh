@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-180}
-targets=(fuzz_showjson fuzz_wave fuzz_projectfile fuzz_legacy)
+targets=(fuzz_showjson fuzz_wave fuzz_projectfile fuzz_legacy fuzz_kdc fuzz_kdb fuzz_image)
 
 # The fuzzers need clang and its runtime (libFuzzer); the normal build does not.
 for p in clang libclang-rt-14-dev; do
@@ -37,9 +37,11 @@ bin=build/fuzz/bin
 if [ -x "$bin/fuzz_projectfile" ]; then
   "$bin/fuzz_projectfile" -make_seeds="$work/seeds/fuzz_projectfile" -runs=0 >/dev/null 2>&1 || true
 fi
-if [ -x "$bin/fuzz_legacy" ]; then
-  "$bin/fuzz_legacy" -make_seeds="$work/seeds/fuzz_legacy" -runs=0 >/dev/null 2>&1 || true
-fi
+for t in fuzz_legacy fuzz_kdc fuzz_image; do
+  if [ -x "$bin/$t" ]; then
+    "$bin/$t" -make_seeds="$work/seeds/$t" -runs=0 >/dev/null 2>&1 || true
+  fi
+done
 
 # A small quarantine and short allocation stacks keep the sanitizers' own
 # bookkeeping from costing more than the readers under test; errors are still
@@ -50,7 +52,10 @@ status=0
 for t in "${targets[@]}"; do
   [ -x "$bin/$t" ] || { echo "$t: not built"; continue; }
   echo "== $t for ${seconds}s"
-  if ! "$bin/$t" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 \
+  # A whole slide picture file is 73,856 bytes, an old one 98,304.
+  maxlen=65536
+  case $t in fuzz_kdc | fuzz_kdb) maxlen=131072 ;; esac
+  if ! "$bin/$t" -max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=4096 \
       -artifact_prefix="$work/crashes/$t-" "$work/corpus/$t" "$work/seeds/$t" \
       >"$work/$t.log" 2>&1; then
     echo "$t: FAILED, see $work/$t.log"
