@@ -24,6 +24,7 @@
 
 #include "app/cli_mixdown.h"
 #include "app/cli_output.h"
+#include "app/cli_pictures.h"
 #include "app/cli_record.h"
 #include "controller/hardware.h"
 #include "controller/hardwarememoryport.h"
@@ -76,6 +77,17 @@ const char* const kUsage =
     "                                       die Show in Speicherplatz N des Steuergeräts "
     "schreiben\n"
     "  kadrin-cli text N                    Text Nummer N der Textbibliothek\n"
+    "  kadrin-cli frame SHOW --at MS AUS.png [--scale 1..4] [--picture-dir ORDNER]\n"
+    "                                       das Bild der virtuellen Leinwand bei MS\n"
+    "  kadrin-cli render SHOW AUS.mp4|AUS.avi [--fps N] [--from MS] [--to MS] [--scale 1..4]\n"
+    "             [--picture-dir ORDNER] [--signal digital|varilink] [--timecode]\n"
+    "                                       die Show als Video (Bild und Ton); Strg+C bricht ab\n"
+    "  kadrin-cli import-picture SHOW MAGAZIN PLATZ BILD [--picture-dir ORDNER]\n"
+    "                                       ein Bild (BMP, PNG, JPEG, …) in das Dia an MAGAZIN\n"
+    "                                       (A..P) und PLATZ (0..250) übernehmen, die Show "
+    "sichern\n"
+    "  kadrin-cli convert-kdb SHOW [--picture-dir ORDNER]\n"
+    "                                       alte Diabilder (.kdb) in .kdc umwandeln\n"
     "  kadrin-cli mixdown SHOW AUS.wav [--from MS] [--to MS] [--selected] [--markers]\n"
     "             [--signal digital|varilink] [--timecode] [--rate HZ]\n"
     "                                       den Ton der Show in Wave-Dateien abmischen (ganze\n"
@@ -709,5 +721,11 @@ int main(int argc, char* argv[]) {
   if (command == QLatin1String("delete-pictures")) return DeletePicturesCommand(args, ReadShow);
   if (command == QLatin1String("record")) return RecordCommand(args);
   if (command == QLatin1String("card-export")) return CardExportCommand(args, ReadShow);
+  if (command == QLatin1String("frame")) return FrameCommand(args, ReadShow, UserSettings());
+  if (command == QLatin1String("render")) return RenderCommand(args, ReadShow, UserSettings());
+  if (command == QLatin1String("import-picture"))
+    return ImportPictureCommand(args, ReadShow, WriteShow, UserSettings());
+  if (command == QLatin1String("convert-kdb"))
+    return ConvertKdbCommand(args, ReadShow, UserSettings());
   return Fail(QStringLiteral("unbekannter Befehl „%1“ (siehe --help)").arg(command));
 }

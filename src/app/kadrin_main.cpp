@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "pictures/picturefiles.h"
 #include "platform/openfiles.h"
 #include "strings/gettext.h"
 #include "ui/shell/apptitle.h"
@@ -21,6 +22,8 @@ int main(int argc, char* argv[]) {
 
   // The text library is loaded once, before any window asks it for captions.
   kadrin::TextLibraryAvailable();
+  // Slides take pictures of every type the image readers here know.
+  kadrin::InstallPictureConverter();
 
   QCommandLineParser parser;
   parser.setApplicationDescription(

@@ -1,0 +1,280 @@
+#include "app/cli_pictures.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "app/cli_output.h"
+#include "app/cli_stopflag.h"
+#include "pictures/picturefiles.h"
+#include "pictures/picturemixer.h"
+#include "platform/safefile.h"
+#include "playback/videomixdown.h"
+#include "settings/settings.h"
+#include "show/dia.h"
+#include "show/dias.h"
+#include "show/show.h"
+
+namespace kadrin {
+
+namespace {
+
+// The options the picture commands share, with what is left over.
+struct TPictureArgs {
+  QStringList Files;
+  QString PictureDir;  // empty: the settings' picture folders
+  std::optional<int32_t> At, From, To, Fps, Scale;
+  QString Signal;
+  bool Timecode = false;
+};
+
+bool ParseNumber(const QString& Text, int32_t& Out) {
+  bool ok = false;
+  const int v = Text.toInt(&ok);
+  if (ok) Out = v;
+  return ok;
+}
+
+// Reads the options allowed; false with the message of the first fault.
+bool ParsePictureArgs(const QStringList& Args, const QStringList& Allowed, TPictureArgs& Out,
+                      QString& Error) {
+  for (qsizetype i = 0; i < Args.size(); ++i) {
+    const QString& a = Args[i];
+    if (!a.startsWith(QLatin1String("--")) || a == QLatin1String("--")) {
+      Out.Files << a;
+      continue;
+    }
+    if (!Allowed.contains(a)) {
+      Error = QStringLiteral("unerwartetes Argument „%1“").arg(a);
+      return false;
+    }
+    if (a == QLatin1String("--timecode")) {
+      Out.Timecode = true;
+      continue;
+    }
+    if (i + 1 >= Args.size()) {
+      Error = QStringLiteral("%1 braucht einen Wert").arg(a);
+      return false;
+    }
+    const QString& value = Args[++i];
+    int32_t n = 0;
+    bool ok = true;
+    if (a == QLatin1String("--picture-dir")) {
+      Out.PictureDir = value;
+      ok = QFileInfo(value).isDir();
+    } else if (a == QLatin1String("--signal")) {
+      Out.Signal = value;
+      ok = value == QLatin1String("digital") || value == QLatin1String("varilink");
+    } else {
+      ok = ParseNumber(value, n) && n >= 0;
+      if (a == QLatin1String("--at")) Out.At = n;
+      if (a == QLatin1String("--from")) Out.From = n;
+      if (a == QLatin1String("--to")) Out.To = n;
+      if (a == QLatin1String("--fps")) {
+        Out.Fps = n;
+        ok = ok && n >= TVideoMixdown::kMinFrameRate && n <= TVideoMixdown::kMaxFrameRate;
+      }
+      if (a == QLatin1String("--scale")) {
+        Out.Scale = n;
+        ok = ok && n >= 1 && n <= 4;
+      }
+    }
+    if (!ok) {
+      Error = QStringLiteral("ungültiger Wert „%1“ für %2").arg(value, a);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The picture folders: the one given, else those of the settings.
+void UsePictureFolders(const TPictureArgs& A, const TSettings& Settings) {
+  if (!A.PictureDir.isEmpty())
+    SetPicturePaths(A.PictureDir, A.PictureDir);
+  else
+    SetPicturePaths(Settings.Path.PicPath, Settings.Path.AltPicPath);
+}
+
+// The virtual screen of the settings at the scale asked for: 1 shows the
+// slides' picture files, 2..4 their source bitmaps.
+TVirtualScreenValues ScreenAt(const TSettings& Settings, std::optional<int32_t> Scale) {
+  TVirtualScreenValues screen = Settings.VirtualScreen;
+  if (Scale) {
+    screen.PicMixBigMode = *Scale > 1;
+    screen.PicMixScale = std::max(*Scale, 2);
+  }
+  return screen;
+}
+
+TPictureMixer::TAreas Areas(const TSettings& Settings) {
+  TPictureMixer::TAreas areas;
+  std::copy(Settings.Screens.begin(), Settings.Screens.end(), areas.begin());
+  return areas;
+}
+
+// A tray letter A..P; -1 otherwise.
+int TrayOf(const QString& Text) {
+  if (Text.size() != 1) return -1;
+  const int t = Text[0].toUpper().unicode() - 'A';
+  return t >= 0 && t < kTrayCount ? t : -1;
+}
+
+}  // namespace
+
+int FrameCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings) {
+  TPictureArgs a;
+  QString error;
+  if (!ParsePictureArgs(Args, {"--at", "--scale", "--picture-dir"}, a, error)) return Fail(error);
+  if (a.Files.size() != 2 || !a.At)
+    return Fail(
+        QStringLiteral("Aufruf: frame SHOW --at MS AUS.png [--scale 1..4] [--picture-dir ORDNER]"));
+  TShow show;
+  if (!Read(a.Files[0], show, error)) return Fail(error);
+  UsePictureFolders(a, Settings);
+  TPictureMixer mixer(ScreenAt(Settings, a.Scale), Areas(Settings));
+  QImage frame;
+  mixer.RenderAt(show, *a.At, frame);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!frame.save(&buffer, "PNG"))
+    return Fail(QStringLiteral("Das Bild lässt sich nicht kodieren"));
+  if (!WriteFileSafely(a.Files[1], png, error)) return Fail(error);
+  PrintJson(QJsonObject{{"file", a.Files[1]},
+                        {"at", *a.At},
+                        {"width", frame.width()},
+                        {"height", frame.height()},
+                        {"visible", mixer.Visible().Count}});
+  return 0;
+}
+
+int RenderCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings) {
+  TPictureArgs a;
+  QString error;
+  if (!ParsePictureArgs(
+          Args, {"--fps", "--from", "--to", "--scale", "--picture-dir", "--signal", "--timecode"},
+          a, error))
+    return Fail(error);
+  if (a.Files.size() != 2)
+    return Fail(QStringLiteral(
+        "Aufruf: render SHOW AUS.mp4|AUS.avi [--fps N] [--from MS] [--to MS] [--scale 1..4] "
+        "[--picture-dir ORDNER] [--signal digital|varilink] [--timecode]"));
+  if (a.From && a.To && *a.From >= *a.To)
+    return Fail(QStringLiteral("--from %1 liegt nicht vor --to %2").arg(*a.From).arg(*a.To));
+  TShow show;
+  if (!Read(a.Files[0], show, error)) return Fail(error);
+  UsePictureFolders(a, Settings);
+  // The video writer's thread is the only one that uses this mixer.
+  TPictureMixer mixer(ScreenAt(Settings, a.Scale), Areas(Settings));
+  QImage first;
+  mixer.RenderAt(show, a.From.value_or(0), first);
+  TVideoMixdown video(
+      show, [&](int64_t Ms, QImage& Frame) { mixer.RenderAt(show, Ms, Frame); }, first.size());
+  video.FrameRate = a.Fps.value_or(std::clamp(
+      Settings.AVHardware.AviRate, TVideoMixdown::kMinFrameRate, TVideoMixdown::kMaxFrameRate));
+  video.Signal = a.Signal == QLatin1String("digital")    ? TMixdownSignal::Digital
+                 : a.Signal == QLatin1String("varilink") ? TMixdownSignal::Varilink
+                                                         : TMixdownSignal::None;
+  video.Timecode = a.Timecode;
+  const int32_t from = a.From.value_or(0);
+  const int32_t to = a.To.value_or(TMixdown::ShowEnd(show));
+  int lastStep = -1;
+  video.OnProgress = [&](int32_t Ms) {
+    if (StopRequested()) video.Cancel();
+    const int64_t span = std::max<int64_t>(int64_t{to} - from, 1);
+    const int step = static_cast<int>(std::clamp<int64_t>((Ms - from) * 10 / span, 0, 10));
+    if (step == lastStep) return;
+    lastStep = step;
+    std::fprintf(stderr, "kadrin-cli: Video %d %% (%d ms)\n", step * 10, Ms);
+  };
+  video.OnWarning = [](const QString& Text) { Note(Text); };
+  const TStopFlag stopFlag;
+  const TVideoMixdownResult r = video.Mix(a.Files[1], from, a.To.value_or(-1));
+  if (!r.Ok) {
+    if (r.Cancelled) {
+      Note(r.Message);
+      return 1;
+    }
+    return Fail(r.Message);
+  }
+  PrintJson(QJsonObject{{"file", r.FileName},
+                        {"from", r.From},
+                        {"to", r.To},
+                        {"fps", video.FrameRate},
+                        {"width", first.width()},
+                        {"height", first.height()},
+                        {"videoFrames", static_cast<double>(r.VideoFrames)},
+                        {"audioFrames", static_cast<double>(r.AudioFrames)},
+                        {"videoCodec", r.VideoCodec},
+                        {"audioCodec", r.AudioCodec},
+                        {"warnings", QJsonArray::fromStringList(r.Warnings)}});
+  return 0;
+}
+
+int ImportPictureCommand(const QStringList& Args, TShowReader Read, TShowWriter Write,
+                         const TSettings& Settings) {
+  TPictureArgs a;
+  QString error;
+  if (!ParsePictureArgs(Args, {"--picture-dir"}, a, error)) return Fail(error);
+  const QString usage = QStringLiteral(
+      "Aufruf: import-picture SHOW MAGAZIN(A..P) PLATZ(0..250) BILD [--picture-dir ORDNER]");
+  if (a.Files.size() != 4) return Fail(usage);
+  const int tray = TrayOf(a.Files[1]);
+  int32_t position = -1;
+  if (tray < 0 || !ParseNumber(a.Files[2], position) || position < 0 || position >= kTraySlots)
+    return Fail(usage);
+  const QString image = a.Files[3];
+  if (!QFileInfo(image).isFile())
+    return Fail(QStringLiteral("Das Bild „%1“ gibt es nicht").arg(image));
+  TShow show;
+  if (!Read(a.Files[0], show, error)) return Fail(error);
+  UsePictureFolders(a, Settings);
+  if (!QFileInfo(TDia::PictureDir()).isDir())
+    return Fail(QStringLiteral("Der Bildordner „%1“ existiert nicht").arg(TDia::PictureDir()));
+  InstallPictureConverter();
+
+  TDias& dias = show.Dias();
+  TDia* dia = dias.GetDia(tray, position);
+  const bool created = dia == nullptr;
+  if (created) {
+    dia = new TDia(0);
+    dias.SetDia(tray, position, dia);
+  }
+  if (!ImportSlidePicture(dias, *dia, image, &error)) {
+    if (error.isEmpty())
+      error = QStringLiteral("„%1“ ist kein Bild, das sich einlesen lässt").arg(image);
+    return Fail(error);
+  }
+  if (!Write(show, a.Files[0], error)) return Fail(error);
+  PrintJson(QJsonObject{{"tray", QString(TrayLetter(tray))},
+                        {"position", position},
+                        {"id", static_cast<double>(dia->ID)},
+                        {"created", created},
+                        {"picture", dia->PictureFileName()}});
+  return 0;
+}
+
+int ConvertKdbCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings) {
+  TPictureArgs a;
+  QString error;
+  if (!ParsePictureArgs(Args, {"--picture-dir"}, a, error)) return Fail(error);
+  if (a.Files.size() != 1)
+    return Fail(QStringLiteral("Aufruf: convert-kdb SHOW [--picture-dir ORDNER]"));
+  TShow show;
+  if (!Read(a.Files[0], show, error)) return Fail(error);
+  UsePictureFolders(a, Settings);
+  const TLegacyConvertResult r = ConvertLegacyPictures(show.Dias(), [](const QString& Line) {
+    if (!Line.trimmed().isEmpty()) Note(Line.simplified());
+  });
+  PrintJson(QJsonObject{{"converted", r.Converted},
+                        {"damaged", QJsonArray::fromStringList(r.Damaged)},
+                        {"failed", QJsonArray::fromStringList(r.Failed)}});
+  return r.Failed.isEmpty() ? 0 : kCliFault;
+}
+
+}  // namespace kadrin

@@ -1,0 +1,25 @@
+#pragma once
+// kadrin-cli's picture commands: the virtual screen's image at a show time,
+// the show rendered into a video file, importing a picture into a slide and
+// converting a project's old pictures.
+
+#include <QString>
+#include <QStringList>
+
+#include "app/cli_mixdown.h"
+
+namespace kadrin {
+
+class TSettings;
+class TShow;
+
+// Writes a show by its file's extension; false with a one-line message.
+using TShowWriter = bool (*)(TShow& Show, const QString& File, QString& Error);
+
+int FrameCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings);
+int RenderCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings);
+int ImportPictureCommand(const QStringList& Args, TShowReader Read, TShowWriter Write,
+                         const TSettings& Settings);
+int ConvertKdbCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings);
+
+}  // namespace kadrin

@@ -1,0 +1,232 @@
+// kadrin-cli's picture commands as a user runs them: a photo imported into a
+// slide, the virtual screen at a show time, the show rendered to a video that
+// ffprobe and ffmpeg read back, and old pictures converted.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdlib>
+
+#include "support/cli.h"
+
+namespace {
+
+namespace test = kadrin::test;
+using test::TRun;
+
+// Slide 4096 in tray A, place 1, fades in from 1000 to 1500 ms and out from
+// 3000 to 3500 ms on projector A; slide 4097 waits in place 2.
+const char kShow[] = R"({
+  "format": "kadrin-show", "version": 1,
+  "projectors": [ { "cyclusTime": 1500, "stepDelay": 700, "trayMode": 1 } ],
+  "slides": [ { "tray": 0, "position": 1, "id": 4096 }, { "tray": 0, "position": 2, "id": 4097 } ],
+  "tracks": [ { "events": [
+    { "tray": 0, "position": 1, "start": 1000, "fadeInEnd": 1500,
+      "fadeOutStart": 3000, "fadeOutEnd": 3500 } ] } ]
+})";
+
+class CliPictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(QDir().mkpath(Path("bilder")));
+    QFile f(Path("show.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kShow);
+    f.close();
+    // A photo in the screen's proportions: red on the left, blue on the right.
+    QImage photo(384, 256, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    QPainter(&photo).fillRect(192, 0, 192, 256, Qt::blue);
+    ASSERT_TRUE(photo.save(Path("foto.png")));
+  }
+  QString Path(const QString& Name) const { return dir_.filePath(Name); }
+  TRun Cli(const QStringList& Args) {
+    test::TRunOptions o;
+    o.Env = QProcessEnvironment::systemEnvironment();
+    o.Env.insert("XDG_CONFIG_HOME", Path("config"));
+    o.Env.insert("XDG_DATA_HOME", Path("data"));
+    o.LimitMs = 60000;
+    return test::RunCli(Args, o);
+  }
+  TRun Import(const QString& Tray, const QString& Place) {
+    return Cli({"import-picture", Path("show.json"), Tray, Place, Path("foto.png"), "--picture-dir",
+                Path("bilder")});
+  }
+  QImage Frame(int At, const QString& Name) {
+    const TRun r = Cli({"frame", Path("show.json"), "--at", QString::number(At), Path(Name),
+                        "--picture-dir", Path("bilder")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    return QImage(Path(Name));
+  }
+
+  QTemporaryDir dir_;
+};
+
+// Mean of the absolute differences of all colour components.
+double MeanError(const QImage& A, const QImage& B) {
+  const QImage a = A.convertToFormat(QImage::Format_RGB32);
+  const QImage b = B.convertToFormat(QImage::Format_RGB32);
+  if (a.size() != b.size()) return 255;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+             std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+TEST_F(CliPictures, ImportedPhotoShowsOnTheScreenWhileItsSlideIsLit) {
+  TRun r = Import("A", "1");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["id"].toInteger(), 4096);
+  EXPECT_FALSE(r.Json()["created"].toBool());
+  EXPECT_EQ(r.Json()["picture"].toString(), Path("bilder/00001000.kdc"));
+  // An empty place gets a new slide, and the show keeps it.
+  r = Import("b", "7");
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_TRUE(r.Json()["created"].toBool());
+  const TRun dump = Cli({"dump", Path("show.json")});
+  ASSERT_EQ(dump.ExitCode, 0) << dump.Err.toStdString();
+  bool found = false;
+  for (const QJsonValue& v : dump.Json()["slides"].toArray())
+    found = found || (v["tray"].toInt() == 1 && v["position"].toInt() == 7 &&
+                      v["id"].toInteger() == r.Json()["id"].toInteger());
+  EXPECT_TRUE(found) << dump.Out.toStdString();
+
+  struct TCase {
+    int At;
+    QColor Left, Right;
+  } cases[] = {
+      {500, Qt::black, Qt::black},   // before the fade-in
+      {2000, Qt::red, Qt::blue},     // at full brightness
+      {4000, Qt::black, Qt::black},  // after the fade-out
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.At);
+    const QImage f = Frame(c.At, QStringLiteral("f%1.png").arg(c.At));
+    ASSERT_EQ(f.size(), QSize(192, 128));
+    EXPECT_EQ(QColor(f.pixel(48, 64)), c.Left);
+    EXPECT_EQ(QColor(f.pixel(144, 64)), c.Right);
+  }
+  // Half way through the fade-in the picture is at half light.
+  const QImage half = Frame(1250, "half.png");
+  EXPECT_NEAR(qRed(half.pixel(48, 64)), 128, 10);
+  // At scale 2 the source photo itself is shown, twice the size.
+  const TRun big = Cli({"frame", Path("show.json"), "--at", "2000", Path("big.png"), "--scale", "2",
+                        "--picture-dir", Path("bilder")});
+  ASSERT_EQ(big.ExitCode, 0) << big.Err.toStdString();
+  const QImage b(Path("big.png"));
+  ASSERT_EQ(b.size(), QSize(384, 256));
+  EXPECT_EQ(QColor(b.pixel(96, 128)), QColor(Qt::red));
+  EXPECT_EQ(QColor(b.pixel(288, 128)), QColor(Qt::blue));
+}
+
+// The photo as the other types a camera or an editor writes (Qt reads GIF
+// but cannot write one).
+TEST_F(CliPictures, PhotosOfOtherTypesImportAlike) {
+  for (const char* type : {"jpg", "bmp", "tif", "webp"}) {
+    SCOPED_TRACE(type);
+    if (!QImageWriter::supportedImageFormats().contains(type)) {
+      ADD_FAILURE() << "no image writer for " << type << " (qt6-image-formats-plugins?)";
+      continue;
+    }
+    const QString name = Path(QStringLiteral("foto.%1").arg(QLatin1String(type)));
+    ASSERT_TRUE(QImage(Path("foto.png")).save(name, type, 95));
+    const TRun r =
+        Cli({"import-picture", Path("show.json"), "A", "1", name, "--picture-dir", Path("bilder")});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const QImage f = Frame(2000, QStringLiteral("%1.png").arg(QLatin1String(type)));
+    EXPECT_LT(std::abs(qRed(f.pixel(48, 64)) - 255) + qBlue(f.pixel(48, 64)), 24);
+    EXPECT_LT(std::abs(qBlue(f.pixel(144, 64)) - 255) + qRed(f.pixel(144, 64)), 24);
+  }
+}
+
+TEST_F(CliPictures, RenderedVideoHasTheFramesOfTheScreen) {
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "no ffprobe";
+  ASSERT_EQ(Import("A", "1").ExitCode, 0);
+  const TRun r = Cli({"render", Path("show.json"), Path("show.mp4"), "--fps", "5", "--to", "2000",
+                      "--picture-dir", Path("bilder")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["videoFrames"].toInteger(), 10);
+  EXPECT_TRUE(r.Err.contains("Video 100 %")) << r.Err.toStdString();
+
+  const TRun probe =
+      test::RunProgram("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                   "-show_entries", "stream=codec_name,width,height,nb_read_frames",
+                                   "-of", "json", Path("show.mp4")});
+  ASSERT_EQ(probe.ExitCode, 0) << probe.Err.toStdString();
+  const QJsonObject v = probe.Json()["streams"].toArray()[0].toObject();
+  EXPECT_EQ(v["width"].toInt(), 192);
+  EXPECT_EQ(v["height"].toInt(), 128);
+  EXPECT_EQ(v["nb_read_frames"].toString(), "10");
+  // Frame 9 shows the show at 1800 ms.
+  const TRun decode =
+      test::RunProgram("ffmpeg", {"-v", "error", "-i", Path("show.mp4"), "-vf", "select=eq(n\\,9)",
+                                  "-frames:v", "1", Path("decoded.png")});
+  ASSERT_EQ(decode.ExitCode, 0) << decode.Err.toStdString();
+  const QImage expected = Frame(1800, "expected.png");
+  EXPECT_LT(MeanError(QImage(Path("decoded.png")), expected), 6.0);
+  EXPECT_GT(MeanError(QImage(Path("decoded.png")), Frame(500, "dark.png")), 50.0);
+}
+
+TEST_F(CliPictures, OldPicturesBecomeSlidePictureFiles) {
+  // Slide 4096: a full old picture, every pixel 31/31/31; slide 4097: short.
+  QFile full(Path("bilder/00001000.kdb"));
+  ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+  for (int i = 0; i < 192 * 128; ++i) full.write(QByteArray::fromHex("1f7cf001"));
+  full.close();
+  QFile shortFile(Path("bilder/00001001.kdb"));
+  ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+  shortFile.write(QByteArray(127, '\x1f'));
+  shortFile.close();
+
+  const TRun r = Cli({"convert-kdb", Path("show.json"), "--picture-dir", Path("bilder")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["converted"].toInt(), 2);
+  EXPECT_EQ(r.Json()["damaged"].toArray().size(), 1);
+  EXPECT_TRUE(QFile::exists(Path("bilder/00001000.kdc")));
+  const QImage f = Frame(2000, "grey.png");
+  EXPECT_EQ(QColor(f.pixel(96, 64)), QColor(248, 248, 248));
+}
+
+TEST_F(CliPictures, FaultsAreOneLine) {
+  const QStringList bad[] = {
+      {"frame", Path("show.json"), Path("x.png")},
+      {"frame", Path("show.json"), "--at", "-5", Path("x.png")},
+      {"frame", Path("show.json"), "--at", "0", Path("x.png"), "--scale", "5"},
+      {"render", Path("show.json"), Path("x.mp4"), "--fps", "61"},
+      {"render", Path("show.json"), Path("x.mov")},
+      {"import-picture", Path("show.json"), "Q", "1", Path("foto.png")},
+      {"import-picture", Path("show.json"), "A", "251", Path("foto.png")},
+      {"import-picture", Path("show.json"), "A", "1", Path("fehlt.png"), "--picture-dir",
+       Path("bilder")},
+      {"import-picture", Path("show.json"), "A", "1", Path("show.json"), "--picture-dir",
+       Path("bilder")},
+      {"convert-kdb", Path("show.json"), "--picture-dir", Path("fehlt")},
+  };
+  for (const QStringList& args : bad) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const TRun r = Cli(args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(Path("x.mov")));
+  EXPECT_FALSE(QFile::exists(Path("x.mp4")));
+}
+
+}  // namespace
