@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -468,6 +469,12 @@ int PlayTransport(const TControllerArgs& a, TShow& show) {
     hardware.SetConnected(true);
     if (!hardware.GetConnected())
       return Fail(QStringLiteral("%1: keine Verbindung zum Steuergerät").arg(a.Device));
+    // The state sent on connecting goes out first, so the show starts on an
+    // idle line as it would after a user's start.
+    QElapsedTimer waited;
+    waited.start();
+    while (hardware.GetConnected() && hardware.TxWaiting() > 0 && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   } else if (wanted == TTimeSource::Ext) {
     return Fail(QStringLiteral("--mode ext braucht das Steuergerät (--port GERÄT)"));
   }

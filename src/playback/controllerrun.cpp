@@ -6,40 +6,13 @@
 #include <new>
 
 #include "controller/hardware.h"
+#include "controller/windowport.h"
 #include "controller/serialav.h"
 #include "show/show.h"
 #include "strings/gettext.h"
 
 namespace kadrin {
 
-namespace {
-
-// The event list's way to the controller during a run: commands of entries
-// at or after the end of the run are held back, so that nothing beyond the
-// stop position is on the line when the final state goes out.
-class TWindowPort : public TControllerPort {
- public:
-  TWindowPort(THardware& Hardware, const TKdx3List& List, int32_t End)
-      : hardware_(Hardware), list_(List), end_(End) {}
-
-  void SendCommand(const QByteArray& Text) override {
-    if (InWindow()) hardware_.SendCommand(Text);
-  }
-  void SendFill(int Milliseconds) override {
-    if (InWindow()) hardware_.SendFill(Milliseconds);
-  }
-  int TxWaiting() override { return hardware_.TxWaiting(); }
-
- private:
-  // Feed sends for the list's current entry.
-  bool InWindow() const { return int64_t{list_.Entry(list_.Current()).Time} * 50 < end_; }
-
-  THardware& hardware_;
-  const TKdx3List& list_;
-  int32_t end_;
-};
-
-}  // namespace
 
 TControllerRun::TControllerRun(THardware& Hardware, const TShow& Show)
     : hardware_(Hardware), show_(Show), timer_(std::make_unique<QTimer>()) {

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <new>
 
 #include "audio/audiooutput.h"
@@ -10,6 +11,7 @@
 #include "controller/hardware.h"
 #include "controller/kdx3list.h"
 #include "controller/serialav.h"
+#include "controller/windowport.h"
 #include "playback/signalstage.h"
 #include "show/show.h"
 #include "strings/gettext.h"
@@ -31,6 +33,7 @@ TTransport::TTransport(TShow& Show, THardware* Hardware)
       timer100_(std::make_unique<QTimer>()),
       locatorTimer_(std::make_unique<QTimer>()) {
   timer100_->setInterval(kTickMs);
+  timer100_->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer100_.get(), &QTimer::timeout, [this] { Tick(); });
   timer100_->start();
   locatorTimer_->setTimerType(Qt::PreciseTimer);
@@ -121,10 +124,10 @@ void TTransport::SetLocator(int32_t Ms) {
   MoveLocator(std::max(Ms, 0));
 }
 
-void TTransport::MoveLocator(int32_t Ms) {
+void TTransport::MoveLocator(int32_t Ms, bool SetClock) {
   locator_ = Ms;
   if (hardware_) {
-    hardware_->SetTime(Ms);
+    if (SetClock) hardware_->SetTime(Ms);
     SetWantedState(Ms);
   }
   if (OnLocatorChange) OnLocatorChange(Ms);
@@ -171,10 +174,13 @@ int32_t TTransport::NextStop(const TShow& Show, int32_t Locator, int32_t MaxArra
   return end;
 }
 
-void TTransport::BuildEventList() {
+void TTransport::BuildEventList(bool StartClock) {
   try {
     list_ = std::make_unique<TKdx3List>(show_);
     list_->Seek(locator_);
+    // The internal clock starts as the initial state goes out: the list is
+    // compiled by then, and the show's first commands are timed from there.
+    if (StartClock) hardware_->SetRunning(true);
     if (settings_.CueSignalMode == 0) list_->SendInitialState(*hardware_);
   } catch (const std::bad_alloc&) {
     list_.reset();
@@ -190,18 +196,19 @@ bool TTransport::StartPlay() {
   switch (mode_) {
     case TTimeSource::Hdr:
       playStart_ = locator_;
-      if ((Connected() && cueMode == 0) || (cueMode == 1 && settings_.SyncDown)) BuildEventList();
+      if ((Connected() && cueMode == 0) || (cueMode == 1 && settings_.SyncDown))
+        BuildEventList(false);
       break;
     case TTimeSource::Int:
       MoveLocator(locator_ / kStartGridMs * kStartGridMs);
       playStart_ = locator_;
-      if (hardware_) hardware_->SetRunning(true);
-      if (Connected() && cueMode == 0) BuildEventList();
+      if (Connected() && cueMode == 0) BuildEventList(true);
+      if (hardware_) hardware_->SetRunning(true);  // without a list too
       break;
     case TTimeSource::Ext:
     case TTimeSource::Remote:
       playStart_ = locator_;
-      if (Connected() && cueMode != 2) BuildEventList();
+      if (Connected() && cueMode != 2) BuildEventList(false);
       break;
   }
   playEnd_ = settings_.IgnoreStop ? settings_.MaxArrangerTime
@@ -300,7 +307,8 @@ void TTransport::Tick() {
           Stop(TStopReason::End);
           return;
         }
-        MoveLocator(std::min(locator_ + kTickMs, playEnd_));
+        // The running clock is the show's time; the locator shows it.
+        MoveLocator(std::min(NextInternalStep(), playEnd_), false);
       }
       break;
     case TTimeSource::Remote:
@@ -312,11 +320,26 @@ void TTransport::Tick() {
   if (playing_ && list_ && Connected() && settings_.CueSignalMode == 0 &&
       (mode_ != TTimeSource::Ext || hardware_->GetControllerRunning())) {
     try {
-      list_->Feed(*hardware_, hardware_->GetTime(), hardware_->Serial().GetBaudrate());
+      // On the sound card's or the internal clock the play ends at a known
+      // time; nothing for after it goes out.
+      const bool ends = mode_ == TTimeSource::Hdr || mode_ == TTimeSource::Int;
+      TWindowPort window(*hardware_, *list_, ends ? playEnd_ : INT32_MAX);
+      list_->Feed(window, hardware_->GetTime(), hardware_->Serial().GetBaudrate());
     } catch (const ESerialError&) {
       // The unit reports its link errors itself; feeding goes on next tick.
     }
   }
+}
+
+int32_t TTransport::NextInternalStep() const {
+  if (!hardware_) return locator_ + kTickMs;
+  // A step of 100 ms on the grid of the start, taken from the clock the
+  // controller is fed by, which runs from the start on its own: a late tick
+  // catches up instead of slowing the show down.
+  const int64_t clock = hardware_->GetTime();
+  const int64_t steps = (clock - playStart_ + kTickMs / 2) / kTickMs;
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{playStart_} + steps * kTickMs, locator_, INT32_MAX));
 }
 
 void TTransport::TimecodeChange() {

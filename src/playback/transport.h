@@ -115,10 +115,12 @@ class TTransport {
   void StartAudio();
   void StartSync();
   void CloseAudio();
-  void BuildEventList();
+  void BuildEventList(bool StartClock);
   void Tick();
   void FollowAudio();
-  void MoveLocator(int32_t Ms);
+  int32_t NextInternalStep() const;
+  // SetClock false: the running clock is the source and stays as it is.
+  void MoveLocator(int32_t Ms, bool SetClock = true);
   void SetWantedState(int32_t Ms);
   bool Connected() const;
   void Error(const QString& Text);

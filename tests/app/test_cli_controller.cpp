@@ -277,6 +277,28 @@ TEST_F(ControllerCliTest, PlayPutsEveryCommandOnTheLineAtItsTime) {
   EXPECT_LT(stopAt, 300.0);
 }
 
+// The same play through the transport on the internal clock: the same
+// commands on the line, each at its time.
+TEST_F(ControllerCliTest, PlayThroughTheTransportPutsEveryCommandAtItsTime) {
+  TVirtualControllerProcess controller({"--baud", "9600"}, dir_.filePath("transport.jsonl"));
+  ASSERT_FALSE(controller.Path().isEmpty()) << "kadrin-vcontroller did not start";
+  const QJsonArray entries = Json({"compile", show_})["entries"].toArray();
+  const TRun run = RunCli({"play", show_, "--mode", "int", "--port", controller.Path(), "--from",
+                           QString::number(kPlayFrom), "--to", QString::number(kPlayTo)});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  const QJsonObject result = QJsonDocument::fromJson(run.Out).object();
+  EXPECT_EQ(result["stop"].toInt(), kPlayTo);
+  EXPECT_EQ(result["reason"].toString(), "end");
+  const QList<QJsonObject> log = controller.Finish();
+  ExpectCleanLog(log);
+  qsizetype final = -1;
+  double clockStart = 0;
+  CheckPlayedCommands(log, entries, kPlayFrom, kPlayTo, final, clockStart);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Commands(log).mid(final),
+            FullStateThenQuit(Json({"state", show_, "--at", QString::number(kPlayTo)})));
+}
+
 // A show of relay switches over 25 s: one every 650 ms on its own, a burst one
 // every 100 ms (the queue holds more commands than fill then) and pairs only
 // 50 ms apart, from the start of the run on an empty queue.

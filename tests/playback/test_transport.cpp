@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "audio/audiooutput.h"
@@ -119,6 +121,27 @@ TEST_F(TransportTest, InternalClockStartsOnTheGridStepsAndStopsAtThePlayEnd) {
     for (size_t i = 1; i < moves.size(); ++i) EXPECT_EQ(moves[i] - moves[i - 1], 100);
     transport.StopPlay();
   }
+}
+
+// With the controller unit's clock the internal time runs with the machine's:
+// ticks that come late (here the loop stands for 400 ms) are caught up, on
+// the 100 ms grid of the start, instead of slowing the show down.
+TEST_F(TransportTest, InternalClockKeepsRealTimeWhenTicksComeLate) {
+  THardware hardware;  // not connected: only its clock runs
+  TTransport transport(show_, &hardware);
+  transport.ApplySettings(IntSettings(), true);
+  transport.SetLocator(1000);
+  ASSERT_TRUE(transport.StartPlay());
+  QElapsedTimer wall;
+  wall.start();
+  Spin(250);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  Spin(250);
+  const int32_t locator = transport.Locator();
+  EXPECT_EQ((locator - 1000) % 100, 0);
+  EXPECT_NEAR(locator - 1000, wall.elapsed(), 110);
+  EXPECT_NEAR(hardware.GetTime() - 1000, wall.elapsed(), 20);
+  transport.StopPlay();
 }
 
 TEST_F(TransportTest, InternalClockStopsItselfAtTheAutomaticStop) {
