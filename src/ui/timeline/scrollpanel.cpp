@@ -172,7 +172,12 @@ void TScrollPanel::paintEvent(QPaintEvent*) {
       DrawFrame3D(p, s, light, Qt::black);
     if (showTime_ && kind_ == spHorizontal) {
       const QString text = FormatTime(sliderMax_ - sliderMin_, secMode_, milliSec_);
-      if (fontMetrics().horizontalAdvance(text) < b - a - 4) {
+      // A thin bar takes a font that fits its height rather than clipping it.
+      QFont f = font();
+      const int room = height() - 2 * e - 2;
+      if (QFontMetrics(f).height() > room && room > 4) f.setPixelSize(room * 4 / 5);
+      p.setFont(f);
+      if (QFontMetrics(f).horizontalAdvance(text) < b - a - 4) {
         p.setPen(Qt::black);
         p.drawText(QRect(a, 0, b - a + 1, height()), Qt::AlignCenter, text);
       }

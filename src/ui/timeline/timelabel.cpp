@@ -53,7 +53,8 @@ void TTimeLabel::changeEvent(QEvent* event) {
 }
 
 void TTimeLabel::paintEvent(QPaintEvent*) {
-  const qreal dpr = devicePixelRatioF();
+  QPainter p(this);
+  const qreal dpr = p.device()->devicePixelRatioF();
   const QSize px(std::max(1, static_cast<int>(std::ceil(width() * dpr))),
                  std::max(1, static_cast<int>(std::ceil(height() * dpr))));
   if (buffer_.size() != px || buffer_.devicePixelRatio() != dpr) {
@@ -68,7 +69,6 @@ void TTimeLabel::paintEvent(QPaintEvent*) {
                          : palette().color(QPalette::Disabled, QPalette::WindowText));
     b.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, text_);
   }
-  QPainter p(this);
   p.drawPixmap(0, 0, buffer_);
 }
 

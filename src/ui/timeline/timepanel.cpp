@@ -94,8 +94,7 @@ void TTimePanel::changeEvent(QEvent* event) {
   TBasePanel::changeEvent(event);
 }
 
-void TTimePanel::RenderBuffer() {
-  const qreal dpr = devicePixelRatioF();
+void TTimePanel::RenderBuffer(qreal dpr) {
   const QSize px(std::max(1, static_cast<int>(std::ceil(width() * dpr))),
                  std::max(1, static_cast<int>(std::ceil(height() * dpr))));
   if (buffer_.size() != px || buffer_.devicePixelRatio() != dpr) {
@@ -135,8 +134,10 @@ void TTimePanel::RenderBuffer() {
 }
 
 void TTimePanel::paintEvent(QPaintEvent* event) {
-  if (!bufferValid_ || buffer_.devicePixelRatio() != devicePixelRatioF()) RenderBuffer();
   QPainter p(this);
+  // The target's ratio, not the screen's: render() into a 2x image stays sharp.
+  const qreal dpr = p.device()->devicePixelRatioF();
+  if (!bufferValid_ || buffer_.devicePixelRatio() != dpr) RenderBuffer(dpr);
   p.setClipRegion(event->region());
   p.drawPixmap(0, 0, buffer_);
   if (zooming_ && zoomEdge_ != zoomStart_) {

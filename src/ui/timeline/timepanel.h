@@ -50,7 +50,7 @@ class TTimePanel : public TBasePanel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void RenderBuffer();
+  void RenderBuffer(qreal Dpr);
   void UpdateBand(int From, int To);
   int ZoomX(const QMouseEvent* e) const;
 

@@ -77,8 +77,10 @@ void TBevelPanel::PaintPanel(QPainter& P) const {
 }
 
 void TBevelPanel::PaintBevels(QPainter& P) const {
-  const QColor light = palette().color(QPalette::Light);
-  const QColor dark = palette().color(QPalette::Dark);
+  // The classic pair: white highlight, mid-grey shadow; the palette's own
+  // pair is too close to the face colour to show an edge.
+  const QColor light = Qt::white;
+  const QColor dark = QColor(128, 128, 128);
   auto bevel = [&](TBevel b, QRect r) {
     for (int i = 0; i < bevelWidth_; ++i) {
       if (b == TBevel::Raised) DrawFrame3D(P, r, light, dark);
