@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/markerlist.h"
 #include "show/formattime.h"
 #include "ui/timeline/scrollpanel.h"
 #include "ui/timeline/timepanel.h"
+#include "ui/widgets/cursors.h"
 
 namespace kadrin {
 namespace {
@@ -142,6 +146,64 @@ TEST(Ruler, PixelsAreClampedAndTinyPanelsDoNotDivideByZero) {
     f.ruler.grab();  // paints without faulting
     EXPECT_EQ(f.ruler.PixelToTime(0), 0);
   }
+}
+
+TEST(Ruler, DrawsSharpAtTwiceThePixelRatio) {
+  TRulerFixture f(454);
+  const QImage one = Shot(f.ruler);
+  QImage two(f.ruler.size() * 2, QImage::Format_RGB32);
+  two.setDevicePixelRatio(2.0);
+  f.ruler.render(&two);
+  const int y = one.height() - f.e - 3;
+  int ticks = 0;
+  for (int x = f.e; x < one.width() - f.e; ++x) {
+    if (!IsBlack(one, x, y)) continue;
+    ++ticks;
+    // The same tick two physical pixels wide, with clean neighbours: no blur.
+    EXPECT_TRUE(IsBlack(two, 2 * x, 2 * y) && IsBlack(two, 2 * x + 1, 2 * y)) << x;
+    EXPECT_EQ(two.pixelColor(2 * x - 1, 2 * y), one.pixelColor(x - 1, y)) << x;
+    EXPECT_EQ(two.pixelColor(2 * x + 2, 2 * y), one.pixelColor(x + 1, y)) << x;
+  }
+  EXPECT_EQ(ticks, 5);
+}
+
+// A mouse move without a button, which QTest cannot send offscreen.
+void Hover(QWidget* W, QPoint P) {
+  QMouseEvent e(QEvent::MouseMove, P, W->mapToGlobal(P), Qt::NoButton, Qt::NoButton, {});
+  QApplication::sendEvent(W, &e);
+}
+
+TEST(Ruler, CursorsAndListMarkerDrag) {
+  TRulerFixture f(454);
+  TMarkerList markers;
+  TMarker m;
+  m.Time = 20000;
+  markers.Add(m);
+  m.Time = 40000;
+  m.Frozen = true;
+  markers.Add(m);
+  f.ruler.SetMarkerList(&markers);
+  const int x20 = f.ruler.TimeToPixelClamped(20000);
+  const int x40 = f.ruler.TimeToPixelClamped(40000);
+  Hover(&f.ruler, QPoint(100, 10));
+  EXPECT_EQ(KadrinCursorNumber(f.ruler.cursor()), kCurZoom);
+  Hover(&f.ruler, QPoint(x20 + 4, 10));
+  EXPECT_EQ(KadrinCursorNumber(f.ruler.cursor()), kCurMarker);
+  Hover(&f.ruler, QPoint(x40, 10));  // a frozen marker cannot be grabbed
+  EXPECT_EQ(KadrinCursorNumber(f.ruler.cursor()), kCurZoom);
+  // Dragging the free marker shows the help locator and moves it on release.
+  QSignalSpy help(&f.ruler, &TBasePanel::OnHelpLocatorChanged);
+  QTest::mousePress(&f.ruler, Qt::LeftButton, {}, QPoint(x20, 10));
+  QTest::mouseMove(&f.ruler, QPoint(x20 + 60, 10));
+  QTest::mouseRelease(&f.ruler, Qt::LeftButton, {}, QPoint(x20 + 60, 10));
+  ASSERT_GE(help.count(), 2);
+  EXPECT_EQ(help.last()[1].toInt(), -1);
+  EXPECT_EQ(markers[0].Time, f.ruler.PixelToTime(x20 + 60));
+  EXPECT_EQ(f.ruler.HelpLocator(), -1);
+  // A right press on a list marker starts no zoom either.
+  QTest::mousePress(&f.ruler, Qt::RightButton, {},
+                    QPoint(f.ruler.TimeToPixelClamped(markers[0].Time), 10));
+  EXPECT_FALSE(f.ruler.Zooming());
 }
 
 // ---------------------------------------------------------------- scroll bar
