@@ -146,6 +146,11 @@ TEST(Ruler, PixelsAreClampedAndTinyPanelsDoNotDivideByZero) {
     f.ruler.grab();  // paints without faulting
     EXPECT_EQ(f.ruler.PixelToTime(0), 0);
   }
+  // A slice across the whole 32-bit range labels no more than the width holds.
+  f.ruler.resize(454 + 2 * f.e, 30);
+  f.ruler.SetRange(-2000000000, 2000000000);
+  EXPECT_LE(4000000000LL / f.ruler.LabelStep(), f.ruler.width());
+  EXPECT_FALSE(Shot(f.ruler).isNull());
 }
 
 TEST(Ruler, DrawsSharpAtTwiceThePixelRatio) {

@@ -60,8 +60,9 @@ void TTimePanel::DoRangeChanged() {
 
 void TTimePanel::UpdateGridWidth() {
   if (width() <= 0) return;
-  const int64_t w =
-      fontMetrics().horizontalAdvance(FormatTime(DispMax(), secMode_, milliSec_)) * 6 / 5;
+  // At least one pixel per label, so the label count stays bounded by the width.
+  const int64_t w = std::max<int64_t>(
+      fontMetrics().horizontalAdvance(FormatTime(DispMax(), secMode_, milliSec_)) * 6 / 5, 1);
   const int64_t avail = width() - 2 * BevelExtent();
   const int64_t span = static_cast<int64_t>(DispMax()) - DispMin();
   const auto& steps = LabelSteps(secMode_);
