@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -170,6 +171,33 @@ TEST(Ruler, DrawsSharpAtTwiceThePixelRatio) {
     EXPECT_EQ(two.pixelColor(2 * x + 2, 2 * y), one.pixelColor(x + 1, y)) << x;
   }
   EXPECT_EQ(ticks, 5);
+}
+
+// Collects the regions a widget is asked to paint.
+struct TPaintSpy : QObject {
+  QRegion painted;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+TEST(Ruler, MovingTheLocatorRepaintsTwoStripsOnly) {
+  TRulerFixture f(454);
+  f.ruler.SetLocator(10000);
+  QApplication::processEvents();
+  TPaintSpy spy;
+  f.ruler.installEventFilter(&spy);
+  f.ruler.SetLocator(30000);
+  QApplication::processEvents();
+  int area = 0;
+  for (const QRect& r : spy.painted) area += r.width() * r.height();
+  EXPECT_TRUE(spy.painted.contains(QPoint(f.ruler.TimeToPixelClamped(10000), 5)));
+  EXPECT_TRUE(spy.painted.contains(QPoint(f.ruler.TimeToPixelClamped(30000), 5)));
+  EXPECT_LE(area, 2 * f.ruler.height());
+  const QImage img = Shot(f.ruler);
+  EXPECT_EQ(img.pixelColor(f.ruler.TimeToPixelClamped(30000), 5), f.ruler.LocatorColor);
+  EXPECT_NE(img.pixelColor(f.ruler.TimeToPixelClamped(10000), 5), f.ruler.LocatorColor);
 }
 
 // A mouse move without a button, which QTest cannot send offscreen.
