@@ -1,0 +1,281 @@
+// A gallery of the timeline controls: opens them on a show file so they can
+// be tried by hand, and with --shots DIR renders each state into PNG files.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/markerlist.h"
+#include "projectfile/showjson.h"
+#include "show/audiotrack.h"
+#include "show/auxtrack.h"
+#include "show/diatrack.h"
+#include "show/show.h"
+#include "ui/timeline/buttonpanel.h"
+#include "ui/timeline/scrollpanel.h"
+#include "ui/timeline/statuspanel.h"
+#include "ui/timeline/timelabel.h"
+#include "ui/timeline/timepanel.h"
+#include "ui/widgets/levelmeter.h"
+#include "ui/widgets/logslider.h"
+
+using namespace kadrin;
+
+namespace {
+
+// The gallery window; it plays the owner's part, wiring the controls' events.
+class TGallery : public QWidget {
+ public:
+  explicit TGallery(TShow& Show) : show_(Show) {
+    setWindowTitle(QStringLiteral(" KADRIN  Steuerelemente"));
+    auto* grid = new QGridLayout(this);
+    grid->setSpacing(4);
+    int32_t end = 600000;
+    for (int i = 0; i < Show.Markers().Count(); ++i)
+      end = std::max(end, Show.Markers()[i].Time + 60000);
+
+    ruler = new TTimePanel;
+    ruler->SetBevelOuter(TBevel::Lowered);
+    ruler->setFixedHeight(28);
+    ruler->setMinimumWidth(454);
+    ruler->SetMarkerList(&Show.Markers());
+    ruler->SetRange(0, 60000);
+    ruler->SetLocator(12000);
+    hor = new TScrollPanel;
+    hor->setFixedHeight(16);
+    hor->SetShowTime(true);
+    hor->SetRange(0, end);
+    hor->SetSlider(0, 60000);
+    hor->SetLocator(12000);
+    ver = new TScrollPanel;
+    ver->SetKind(TScrollPanel::spVertical);
+    ver->SetSizeable(false);
+    ver->setFixedWidth(16);
+    ver->SetRange(0, 28);
+    ver->SetSlider(0, 6);
+    buttons = new TButtonPanel;
+    buttons->setFixedWidth(20);
+    buttons->setMinimumHeight(28 * 12);
+    timeLabel = new TTimeLabel;
+    timeLabel->SetValue(12000);
+    timeLabel->setFixedSize(timeLabel->sizeHint());
+
+    audio = new TAudioStatusPanel(nullptr, 0);
+    audio->setFixedSize(115, 50);
+    audio->SetTitle(Show.AudioTrack(0).Title().isEmpty() ? audio->Title()
+                                                         : Show.AudioTrack(0).Title());
+    audio->SetVolume(Show.AudioTrack(0).Volume());
+    audio->SetMuted(Show.AudioTrack(0).Muted());
+    dia = new TDiaStatusPanel(nullptr, 8);
+    dia->setFixedSize(115, 50);
+    if (!Show.DiaTrack(0).Title().isEmpty()) dia->SetTitle(Show.DiaTrack(0).Title());
+    dia->SetInActive(Show.DiaTrack(0).InActive());
+    aux = new TAuxStatusPanel(nullptr, 24);
+    aux->setFixedSize(115, 50);
+    if (!Show.AuxTrack(0).Title().isEmpty()) aux->SetTitle(Show.AuxTrack(0).Title());
+
+    auto* headers = new QVBoxLayout;
+    headers->addWidget(audio);
+    headers->addWidget(dia);
+    headers->addWidget(aux);
+    headers->addWidget(timeLabel);
+    headers->addStretch();
+    grid->addWidget(ruler, 0, 2);
+    grid->addWidget(hor, 1, 2);
+    grid->addWidget(buttons, 2, 0);
+    grid->addLayout(headers, 2, 1);
+    grid->addWidget(ver, 2, 3);
+    info = new QLabel;
+    info->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    info->setWordWrap(true);
+    grid->addWidget(info, 2, 2);
+    grid->setColumnStretch(2, 1);
+
+    // The owner's part: the scroll bar and the zoom set the slice.
+    connect(hor, &TScrollPanel::OnTrack, this,
+            [this](TScrollPanel*, int32_t a, int32_t b) { ruler->SetRange(a, b); });
+    connect(hor, &TScrollPanel::OnTrackSize, this,
+            [this](TScrollPanel*, int32_t a, int32_t b) { ruler->SetRange(a, b); });
+    connect(hor, &TScrollPanel::OnTrackEnd, this,
+            [this](TScrollPanel*, int32_t a, int32_t b) { ruler->SetRange(a, b); });
+    connect(ruler, &TTimePanel::OnZoomEnd, this, [this](TTimePanel*, int32_t a, int32_t b) {
+      if (std::abs(b - a) > 2 * ruler->width()) hor->SetSlider(std::min(a, b), std::max(a, b));
+    });
+    connect(ruler, &TBasePanel::OnLocatorChanged, this, [this](TBasePanel*, int32_t t) {
+      ruler->SetLocator(t);
+      hor->SetLocator(t);
+      timeLabel->SetValue(t);
+    });
+    connect(ruler, &TBasePanel::OnHelpLocatorChanged, this,
+            [this](TBasePanel*, int32_t t) { timeLabel->SetValue(t); });
+    connect(ruler, &TTimePanel::OnGridChanged, this, [this] { Report(); });
+    connect(buttons, &TButtonPanel::OnOrderChanged, this, [this] { Report(); });
+    connect(buttons, &TButtonPanel::OnButtonsChanged, this, [this] { Report(); });
+    // The headers write what the user changes back into the show.
+    connect(audio, &TStatusPanel::OnChange, this, [this] {
+      show_.AudioTrack(0).SetMuted(audio->Muted());
+      show_.AudioTrack(0).SetVolume(audio->Volume());
+      Report();
+    });
+    connect(dia, &TStatusPanel::OnChange, this, [this] {
+      show_.DiaTrack(0).SetTitle(dia->Title());
+      show_.DiaTrack(0).SetInActive(dia->InActive());
+      Report();
+    });
+    // A running level for the meter, so its hold can be watched.
+    auto* meterTimer = new QTimer(this);
+    connect(meterTimer, &QTimer::timeout, this, [this] {
+      ++tick_;
+      audio->SetPeak(tick_ % 200 < 60 ? static_cast<int32_t>(16000 + 14000 * std::sin(tick_ * 0.3))
+                                      : 0);
+    });
+    meterTimer->start(50);
+    Report();
+  }
+
+  void Report() {
+    info->setText(
+        QStringLiteral("Raster %1 ms, Beschriftung alle %2 ms\nSpuren sichtbar: Audio %3, "
+                       "Dia %4, Aux %5\nAudio A: Lautstärke %6%7\nProjektor 1: %8%9")
+            .arg(static_cast<double>(ruler->GridWidth()))
+            .arg(ruler->LabelStep())
+            .arg(buttons->AudioCount())
+            .arg(buttons->DiaCount())
+            .arg(buttons->AuxCount())
+            .arg(audio->Volume())
+            .arg(audio->Muted() ? QStringLiteral(", stumm") : QString())
+            .arg(dia->Title())
+            .arg(dia->InActive() ? QStringLiteral(", inaktiv") : QString()));
+  }
+
+  TTimePanel* ruler;
+  TScrollPanel* hor;
+  TScrollPanel* ver;
+  TButtonPanel* buttons;
+  TTimeLabel* timeLabel;
+  TAudioStatusPanel* audio;
+  TDiaStatusPanel* dia;
+  TAuxStatusPanel* aux;
+  QLabel* info;
+
+ private:
+  TShow& show_;
+  int tick_ = 0;
+};
+
+// Renders a widget at device pixel ratio Dpr into DIR/NAME.png (NAME@2x.png for 2).
+bool Save(QWidget* W, const QString& Dir, const QString& Name, qreal Dpr = 1.0) {
+  QImage img(W->size() * Dpr, QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(Dpr);
+  img.fill(Qt::white);
+  W->render(&img);
+  const QString file =
+      QDir(Dir).filePath(Dpr == 1.0 ? Name + ".png" : Name + QStringLiteral("@2x.png"));
+  const bool ok = img.save(file);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+  return ok;
+}
+
+void Send(QWidget* W, QEvent::Type T, Qt::MouseButton B, QPoint P) {
+  const Qt::MouseButtons held =
+      T == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(B);
+  QMouseEvent e(T, P, W->mapToGlobal(P), T == QEvent::MouseMove ? Qt::NoButton : B, held, {});
+  QApplication::sendEvent(W, &e);
+}
+
+int Shots(TGallery& G, const QString& Dir) {
+  QDir().mkpath(Dir);
+  G.resize(760, 420);
+  G.show();
+  QApplication::processEvents();
+  bool ok = true;
+  for (qreal dpr : {1.0, 2.0}) {
+    ok &= Save(&G, Dir, "gallery", dpr);
+    ok &= Save(G.ruler, Dir, "ruler", dpr);
+    ok &= Save(G.audio, Dir, "header-audio", dpr);
+  }
+  G.ruler->SetMilliSec(true);
+  ok &= Save(G.ruler, Dir, "ruler-millisec");
+  G.ruler->SetSecmode(true);
+  ok &= Save(G.ruler, Dir, "ruler-secmode");
+  G.ruler->SetSecmode(false);
+  G.ruler->SetMilliSec(false);
+  G.ruler->SetRange(0, 3 * 3600000);
+  ok &= Save(G.ruler, Dir, "ruler-hours");
+  G.ruler->SetRange(15000, 75000);
+  // A zoom drag half done, from right to left.
+  Send(G.ruler, QEvent::MouseButtonPress, Qt::RightButton, QPoint(340, 10));
+  Send(G.ruler, QEvent::MouseMove, Qt::RightButton, QPoint(120, 10));
+  ok &= Save(G.ruler, Dir, "ruler-zooming");
+  Send(G.ruler, QEvent::MouseButtonRelease, Qt::RightButton, QPoint(120, 10));
+  ok &= Save(G.hor, Dir, "scroll-horizontal");
+  Send(G.hor, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(G.hor->ValueToPos(30000), 8));
+  ok &= Save(G.hor, Dir, "scroll-pressed");
+  Send(G.hor, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(G.hor->ValueToPos(30000), 8));
+  G.hor->SetSlider(0, 1000);
+  ok &= Save(G.hor, Dir, "scroll-short-slider");
+  ok &= Save(G.ver, Dir, "scroll-vertical");
+  for (int tag : {2, 9, 10, 25}) G.buttons->ButtonByTag(tag)->setChecked(false);
+  G.buttons->DropButton(G.buttons->Buttons(26), G.buttons->Buttons(0));
+  ok &= Save(G.buttons, Dir, "buttons", 1.0);
+  ok &= Save(G.buttons, Dir, "buttons", 2.0);
+  G.audio->SetPeak(24000);
+  G.audio->SetMuted(true);
+  ok &= Save(G.audio, Dir, "header-audio-meter");
+  ok &= Save(G.audio, Dir, "header-audio-meter", 2.0);
+  G.dia->SetInActive(true);
+  ok &= Save(G.dia, Dir, "header-dia-inactive");
+  ok &= Save(G.dia, Dir, "header-dia-inactive", 2.0);
+  ok &= Save(G.aux, Dir, "header-aux");
+  G.timeLabel->SetMilliSec(true);
+  G.timeLabel->SetValue(45296789);
+  ok &= Save(G.timeLabel, Dir, "timelabel");
+  ok &= Save(&G, Dir, "gallery-changed");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Zeigt die Steuerelemente der Zeitleiste."));
+  parser.addHelpOption();
+  parser.addOption({QStringLiteral("shots"),
+                    QStringLiteral("Bilder aller Zustände in DIR schreiben"),
+                    QStringLiteral("DIR")});
+  parser.addPositionalArgument(QStringLiteral("show"), QStringLiteral("Show-Datei (JSON)"));
+  parser.process(app);
+
+  TShow show;
+  const QStringList args = parser.positionalArguments();
+  if (!args.isEmpty()) {
+    QString error;
+    if (!LoadShowJson(args.first(), show, error)) {
+      std::fprintf(stderr, "%s\n", qPrintable(error));
+      return 2;
+    }
+  }
+  if (show.Markers().Count() == 0) {
+    // Without markers of its own the gallery puts in a few to look at.
+    for (auto [t, c] : {std::pair{25000, 0xFF0000u}, {41000, 0x0080FFu}, {48000, 0x00A000u}}) {
+      TMarker m;
+      m.Time = t;
+      m.Color = c;
+      show.Markers().Add(m);
+    }
+  }
+  TGallery gallery(show);
+  if (parser.isSet(QStringLiteral("shots")))
+    return Shots(gallery, parser.value(QStringLiteral("shots")));
+  gallery.show();
+  return app.exec();
+}
