@@ -26,6 +26,9 @@ constexpr int kPreRollWaitMs = 2000;
 constexpr double kClockGain = 0.004;
 // A difference this large is no jitter: the device was restarted or stood.
 constexpr double kClockResyncMs = 1000;
+// A device whose position stands this long has gone (a sound server drops a
+// stream whose device was removed without telling the sink).
+constexpr double kStallMs = 3000;
 
 double SteadyMs() {
   return std::chrono::duration<double, std::milli>(
@@ -105,6 +108,8 @@ void TAudioOutput::Start() {
   stoppedAt_ = 0;
   clockSet_ = false;
   lastPlayed_ = 0;
+  lastProcessed_ = -1;
+  lastProgressAt_ = SteadyMs();
   ring_.Start();
   // The device starts on a full ring, so the first reads are no underruns.
   const int64_t want = ring_.BufferSize * ring_.NumBuffers;
@@ -210,6 +215,19 @@ void TAudioOutput::Poll() {
   if (sink_->error() == QAudio::FatalError || sink_->error() == QAudio::IOError) {
     Stop();
     if (OnError) OnError(QStringLiteral("Fehler des Audio-Ausgabegeräts während der Wiedergabe"));
+    return;
+  }
+  const int64_t processed = sink_->processedUSecs();
+  const double now = SteadyMs();
+  if (processed != lastProcessed_) {
+    lastProcessed_ = processed;
+    lastProgressAt_ = now;
+  } else if (now - lastProgressAt_ > kStallMs) {
+    Stop();
+    if (OnError)
+      OnError(
+          QStringLiteral("Das Audio-Ausgabegerät spielt nicht mehr (entfernt oder vom "
+                         "Sound-Server getrennt); die Wiedergabe wurde angehalten"));
     return;
   }
   if (ring_.Ended()) {

@@ -71,7 +71,8 @@ class TAudioOutput {
   std::function<void()> OnUnderrun;
   // Everything has been played; the output has stopped itself.
   std::function<void()> OnEnded;
-  // The device failed while playing (German); the output has stopped.
+  // The device failed while playing, or its position stood for seconds (it
+  // was removed); German. The output has stopped.
   std::function<void(const QString&)> OnError;
 
  private:
@@ -100,6 +101,8 @@ class TAudioOutput {
   double clockBase_ = 0;   // played ms at clockStart_
   double clockStart_ = 0;  // steady-clock ms
   mutable int64_t lastPlayed_ = 0;
+  int64_t lastProcessed_ = -1;  // the device's last report, and when it came
+  double lastProgressAt_ = 0;
 };
 
 }  // namespace kadrin

@@ -549,6 +549,60 @@ TEST_F(ControllerCliTest, PlayDrivenByTheRemotePeer) {
             FullStateThenQuit(Json({"state", show_, "--at", QString::number(stop)})));
 }
 
+// The sound card removed mid-show (the test services' null sink unloaded):
+// playback stops with a clear message and the controller gets the state at
+// the stop. Only against the test services' sound server.
+TEST_F(ControllerCliTest, PlayStopsWithAMessageWhenTheSoundCardGoes) {
+  const TRun sink = test::RunProgram("pactl", {"get-default-sink"});
+  if (sink.ExitCode != 0 || sink.Out.trimmed() != "kadrin_null")
+    GTEST_SKIP() << "not the test services' sound server";
+  QString module;
+  for (const QByteArray& line :
+       test::RunProgram("pactl", {"list", "short", "modules"}).Out.split('\n'))
+    if (line.contains("module-null-sink") && line.contains("sink_name=kadrin_null"))
+      module = QString::fromLatin1(line.split('\t').value(0));
+  ASSERT_FALSE(module.isEmpty());
+  ASSERT_EQ(
+      test::RunProgram("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", dir_.filePath("ton.wav"),
+                               "synth", "10", "sine", "440", "vol", "0.1"})
+          .ExitCode,
+      0);
+  QJsonObject show = QJsonDocument::fromJson(kShow).object();
+  show["audioTracks"] = QJsonArray{QJsonObject{
+      {"samples", QJsonArray{QJsonObject{{"file", dir_.filePath("ton.wav")}, {"start", 0}}}}}};
+  {
+    QFile f(dir_.filePath("ton.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(show).toJson());
+  }
+  TVirtualControllerProcess controller({"--baud", "9600"}, dir_.filePath("lost.jsonl"));
+  ASSERT_FALSE(controller.Path().isEmpty()) << "kadrin-vcontroller did not start";
+  QProcess p;
+  StartCli(p, {"play", dir_.filePath("ton.json"), "--audio", "--port", controller.Path()});
+  QByteArray err;
+  QElapsedTimer waited;
+  waited.start();
+  while (!err.contains("Start bei") && waited.elapsed() < 10000) {
+    p.waitForReadyRead(50);
+    err += p.readAllStandardError();
+  }
+  QThread::msleep(1500);
+  EXPECT_EQ(test::RunProgram("pactl", {"unload-module", module}).ExitCode, 0);
+  const TRun run = test::Finish(p, 15000);
+  // The sink comes back for the tests after this one.
+  test::RunProgram("pactl", {"load-module", "module-null-sink", "sink_name=kadrin_null"});
+  test::RunProgram("pactl", {"set-default-sink", "kadrin_null"});
+  err += run.Err;
+  EXPECT_EQ(run.ExitCode, 2) << err.toStdString();
+  EXPECT_TRUE(err.contains("spielt nicht mehr")) << err.toStdString();
+  const QStringList cmds = Commands(controller.Finish());
+  const qsizetype lamps = cmds.indexOf("HFFFF7");
+  ASSERT_GE(lamps, 0) << cmds.join(' ').toStdString();
+  EXPECT_GE(FullStateAt(cmds, lamps + 2), 0)
+      << "no state at the stop: " << cmds.join(' ').toStdString();
+  EXPECT_EQ(cmds.last(), "Q");
+}
+
 TEST_F(ControllerCliTest, MissingPortFailsWithTheSystemsReason) {
   const QByteArray reason = std::strerror(ENOENT);
   const QString port = dir_.filePath("no-such-tty");
