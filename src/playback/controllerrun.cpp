@@ -6,13 +6,12 @@
 #include <new>
 
 #include "controller/hardware.h"
-#include "controller/windowport.h"
 #include "controller/serialav.h"
+#include "controller/windowport.h"
 #include "show/show.h"
 #include "strings/gettext.h"
 
 namespace kadrin {
-
 
 TControllerRun::TControllerRun(THardware& Hardware, const TShow& Show)
     : hardware_(Hardware), show_(Show), timer_(std::make_unique<QTimer>()) {
