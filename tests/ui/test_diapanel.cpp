@@ -1,0 +1,266 @@
+// The slide track panel driven with real mouse events on a 10 ms per pixel
+// slice: what it draws at known pixels and how drags change the events.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include "show/cue.h"
+#include "show/diatrack.h"
+#include "ui/timeline/diapanel.h"
+
+namespace kadrin {
+namespace {
+
+QImage Shot(QWidget& w) {
+  return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TCue MakeCue(int32_t S, int32_t I, int32_t O, int32_t E) {
+  TCue c;
+  c.Start = S;
+  c.FadeInEnd = I;
+  c.FadeOutStart = O;
+  c.FadeOutEnd = E;
+  return c;
+}
+
+// 0..10000 ms over pixels 0..1000.
+struct TPanelFixture {
+  TDiaTrack track{3};
+  TDiaPanel panel;
+  TPanelFixture() {
+    panel.resize(1001, 60);
+    panel.SetRange(0, 10000);
+    panel.SetTrack(&track);
+    // What the owner does for a single track.
+    QObject::connect(&panel, &TMediaPanel::OnGlobalSelect,
+                     [](TMediaPanel* P, bool V, int I) { P->SelectAll(V, I); });
+    panel.show();
+  }
+  TCue& Add(int32_t S, int32_t I, int32_t O, int32_t E) {
+    const int i = track.InsertCopy(MakeCue(S, I, O, E));
+    EXPECT_GE(i, 0);
+    return *track.Cue(i);
+  }
+  void Drag(QPoint From, QPoint To, Qt::KeyboardModifiers Mods = {}) {
+    QTest::mousePress(&panel, Qt::LeftButton, Mods, From);
+    QTest::mouseMove(&panel, QPoint((From.x() + To.x()) / 2, (From.y() + To.y()) / 2));
+    QTest::mouseMove(&panel, To);
+    QTest::mouseRelease(&panel, Qt::LeftButton, Mods, To);
+  }
+};
+
+int BlackIn(const QImage& img, QRect R) {
+  int n = 0;
+  for (int y = R.top(); y <= R.bottom(); ++y)
+    for (int x = R.left(); x <= R.right(); ++x) n += img.pixelColor(x, y) == QColor(Qt::black);
+  return n;
+}
+
+TEST(DiaPanel, DrawsTheLocatorAndTheFadesByTheAlpinSetting) {
+  TPanelFixture f;
+  f.Add(1000, 2000, 4000, 5000);
+  f.panel.SetLocator(7000);
+  // Inside the fade-in, clear of handles, lines and duration text.
+  const QRect fadeIn(115, 12, 70, 14);
+  const QRect hold(260, 25, 80, 10);
+  QImage img = Shot(f.panel);
+  EXPECT_EQ(img.pixelColor(700, 30), f.panel.LocatorColor);
+  EXPECT_EQ(img.pixelColor(150, 20), ColorFromRgb(12632256));
+  EXPECT_EQ(img.pixelColor(600, 20), ColorFromRgb(8421504)) << "background after the event";
+  EXPECT_EQ(BlackIn(img, fadeIn), 0);
+
+  f.panel.SetAlpin(true);
+  img = Shot(f.panel);
+  EXPECT_GT(BlackIn(img, fadeIn), 20) << "hatched fade-in";
+  EXPECT_GT(BlackIn(img, QRect(415, 12, 70, 14)), 20) << "hatched fade-out";
+  EXPECT_EQ(BlackIn(img, hold), 0);
+
+  // A fade-in from a raised level is a line, not hatching.
+  f.track.Cue(0)->StartLevel = 500;
+  f.panel.RepaintCue(0);
+  img = Shot(f.panel);
+  const int n = BlackIn(img, fadeIn);
+  EXPECT_GT(n, 0);
+  EXPECT_LT(n, 70 * 3);
+
+  // The locator moves on its own over the buffered picture.
+  f.panel.SetLocator(8000);
+  img = Shot(f.panel);
+  EXPECT_EQ(img.pixelColor(800, 30), f.panel.LocatorColor);
+  EXPECT_EQ(img.pixelColor(700, 30), ColorFromRgb(8421504));
+}
+
+TEST(DiaPanel, InactiveEventsAreGrey) {
+  TPanelFixture f;
+  f.Add(1000, 2000, 4000, 5000);
+  f.track.SetActive(0, false);
+  EXPECT_EQ(Shot(f.panel).pixelColor(300, 30), ColorFromRgb(8421504));
+  f.track.SetActive(0, true);
+  EXPECT_EQ(Shot(f.panel).pixelColor(300, 30), ColorFromRgb(12632256));
+}
+
+TEST(DiaPanel, DraggingTheHoldMovesTheEventAndReportsIt) {
+  TPanelFixture f;
+  TCue& c = f.Add(1000, 2000, 4000, 5000);
+  std::vector<int32_t> infos;
+  int finals = 0;
+  QObject::connect(&f.panel, &TMediaPanel::OnTimeInfo,
+                   [&](TMediaPanel*, int32_t T) { infos.push_back(T); });
+  QObject::connect(&f.panel, &TMediaPanel::OnFinalChange, [&](TMediaPanel*) { ++finals; });
+  f.Drag(QPoint(300, 30), QPoint(350, 30));
+  EXPECT_EQ(c.Start, 1500);
+  EXPECT_EQ(c.FadeInEnd, 2500);
+  EXPECT_EQ(c.FadeOutStart, 4500);
+  EXPECT_EQ(c.FadeOutEnd, 5500);
+  EXPECT_TRUE(c.Selected);
+  EXPECT_TRUE(c.Changed);
+  EXPECT_EQ(finals, 1);
+  ASSERT_FALSE(infos.empty());
+  EXPECT_EQ(infos.front(), 1000);
+  EXPECT_EQ(infos.back(), -1);
+  EXPECT_EQ(f.panel.HelpLocator(), -1);
+  EXPECT_EQ(f.panel.DragMode(), 0);
+  // The picture follows the model.
+  EXPECT_EQ(Shot(f.panel).pixelColor(530, 30), ColorFromRgb(12632256));
+}
+
+TEST(DiaPanel, DragsSnapToTheGrid) {
+  TPanelFixture f;
+  TCue& c = f.Add(1000, 2000, 4000, 5000);
+  f.panel.SetGridWidth(1000.0f);
+  f.panel.SetSnapToGrid(true);
+  // Start would land on 1970, three pixels before the line at 2000.
+  f.Drag(QPoint(300, 30), QPoint(397, 30));
+  EXPECT_EQ(c.Start, 2000);
+  EXPECT_EQ(c.FadeOutEnd, 6000);
+  // Out of snap reach nothing is rounded.
+  f.Drag(QPoint(400, 30), QPoint(447, 30));
+  EXPECT_EQ(c.Start, 2470);
+}
+
+TEST(DiaPanel, EdgeAndFadeDragsKeepTheEventWhole) {
+  struct {
+    const char* what;
+    QPoint from, to;
+    TCue want;
+  } cases[] = {
+      // Start edge pulled far right stops at the fade-in end.
+      {"start edge", {102, 30}, {900, 30}, MakeCue(2000, 2000, 4000, 5000)},
+      // Fade-in end: inside the event only.
+      {"fade-in end", {197, 30}, {50, 30}, MakeCue(1000, 1000, 4000, 5000)},
+      // Hold (top band) moves both inner times, limited by the outer ones.
+      {"hold", {300, 5}, {330, 5}, MakeCue(1000, 2300, 4300, 5000)},
+      // End edge pulled left keeps 22 pixels and the fade-out.
+      {"end edge", {498, 30}, {110, 30}, MakeCue(1000, 2000, 4000, 4000)},
+      // Fade-out as a whole moves end and fade-out start.
+      {"fade-out", {450, 30}, {480, 30}, MakeCue(1000, 2000, 4300, 5300)},
+  };
+  for (const auto& k : cases) {
+    TPanelFixture f;
+    TCue& c = f.Add(1000, 2000, 4000, 5000);
+    f.Drag(k.from, k.to);
+    EXPECT_EQ(c.Start, k.want.Start) << k.what;
+    EXPECT_EQ(c.FadeInEnd, k.want.FadeInEnd) << k.what;
+    EXPECT_EQ(c.FadeOutStart, k.want.FadeOutStart) << k.what;
+    EXPECT_EQ(c.FadeOutEnd, k.want.FadeOutEnd) << k.what;
+  }
+}
+
+TEST(DiaPanel, FrozenAndNarrowEvents) {
+  TPanelFixture f;
+  TCue& frozen = f.Add(1000, 2000, 4000, 5000);
+  TCue& narrow = f.Add(6000, 6050, 6100, 6150);
+  frozen.Freezed = true;
+  f.Drag(QPoint(300, 30), QPoint(350, 30));
+  EXPECT_EQ(frozen.Start, 1000);
+  // 15 pixels wide: a press on its fade-in moves it as a whole.
+  f.Drag(QPoint(602, 30), QPoint(622, 30));
+  EXPECT_EQ(narrow.Start, 6200);
+  EXPECT_EQ(narrow.FadeOutEnd, 6350);
+  // The neighbour stops a whole move.
+  f.Drag(QPoint(625, 30), QPoint(100, 30));
+  EXPECT_EQ(frozen.FadeOutEnd, 5000);
+  EXPECT_EQ(narrow.Start, 5000);
+}
+
+TEST(DiaPanel, HoldOfAnEventCoupledOnBothSidesDragsItsNeighbours) {
+  TPanelFixture f;
+  f.Add(0, 1000, 3000, 3500);
+  f.Add(3600, 4000, 6000, 6500);
+  f.Add(6600, 7000, 9000, 9500);
+  f.track.SetConnect(1, true);
+  f.track.SetConnect(2, true);
+  TCue& a = *f.track.Cue(0);
+  TCue& b = *f.track.Cue(1);
+  TCue& c = *f.track.Cue(2);
+  ASSERT_EQ(a.FadeOutEnd, 4000);
+  ASSERT_EQ(c.Start, 6000);
+  f.Drag(QPoint(500, 5), QPoint(520, 5));
+  EXPECT_EQ(b.FadeInEnd, 4200);
+  EXPECT_EQ(b.FadeOutStart, 6200);
+  EXPECT_EQ(a.FadeOutEnd, 4200);
+  EXPECT_EQ(c.Start, 6200);
+  EXPECT_TRUE(f.track.IsConnected(1));
+  EXPECT_TRUE(f.track.IsConnected(2));
+}
+
+TEST(DiaPanel, ASelectionMovesTogether) {
+  TPanelFixture f;
+  TCue& a = f.Add(1000, 2000, 3000, 4000);
+  TCue& b = f.Add(5000, 6000, 7000, 8000);
+  QTest::mouseClick(&f.panel, Qt::LeftButton, {}, QPoint(250, 30));
+  QTest::mouseClick(&f.panel, Qt::LeftButton, Qt::ControlModifier, QPoint(650, 30));
+  ASSERT_EQ(f.panel.GetSelCount(), 2);
+  f.Drag(QPoint(250, 30), QPoint(280, 30));
+  EXPECT_EQ(a.Start, 1300);
+  EXPECT_EQ(b.Start, 5300);
+  EXPECT_FALSE(f.track.Moving());
+  // A click without moving leaves the pressed event as the only selection.
+  QTest::mouseClick(&f.panel, Qt::LeftButton, {}, QPoint(280, 30));
+  EXPECT_TRUE(a.Selected);
+  EXPECT_FALSE(b.Selected);
+}
+
+TEST(DiaPanel, SelectionGoesThroughTheOwnerWhenItListens) {
+  TPanelFixture f;
+  f.Add(1000, 2000, 3000, 4000);
+  f.track.Cue(0)->Group = 4;
+  std::vector<int> globals, groups;
+  QObject::connect(&f.panel, &TMediaPanel::OnGlobalSelect,
+                   [&](TMediaPanel*, bool, int I) { globals.push_back(I); });
+  QObject::connect(&f.panel, &TMediaPanel::OnGroupElementSelected,
+                   [&](TMediaPanel* P, int G, bool V) {
+                     groups.push_back(G);
+                     P->SelectGroup(G, V);
+                   });
+  QTest::mouseClick(&f.panel, Qt::LeftButton, {}, QPoint(250, 30));
+  EXPECT_EQ(globals, std::vector<int>{0});
+  EXPECT_EQ(groups, std::vector<int>{4});
+  EXPECT_TRUE(f.track.Cue(0)->Selected);
+}
+
+TEST(DiaPanel, TinyPanelsAndFarTimesDoNotCrash) {
+  for (int w : {0, 1, 2}) {
+    TPanelFixture f;
+    f.Add(1000, 2000, 4000, 5000);
+    f.Add(1000000000, 1000001000, 1500000000, 2000000000);
+    f.panel.resize(w, 40);
+    f.panel.SetAlpin(true);
+    f.panel.SetLocator(2000000000);
+    Shot(f.panel);
+    f.Drag(QPoint(0, 10), QPoint(1, 10));
+    f.panel.SetRange(-2000000000, 2000000000);
+    Shot(f.panel);
+    f.panel.resize(400, 40);
+    f.Drag(QPoint(200, 10), QPoint(399, 10));
+    Shot(f.panel);
+    EXPECT_LE(f.track.Cue(0)->FadeOutEnd, f.track.Cue(1)->Start) << w;
+  }
+}
+
+}  // namespace
+}  // namespace kadrin
