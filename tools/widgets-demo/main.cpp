@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -20,6 +21,7 @@
 #include "show/diatrack.h"
 #include "show/show.h"
 #include "ui/timeline/buttonpanel.h"
+#include "ui/timeline/diapanel.h"
 #include "ui/timeline/scrollpanel.h"
 #include "ui/timeline/statuspanel.h"
 #include "ui/timeline/timelabel.h"
@@ -97,6 +99,14 @@ class TGallery : public QWidget {
     info->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     info->setWordWrap(true);
     grid->addWidget(info, 2, 2);
+    slides = new TDiaPanel;
+    slides->setFixedHeight(50);
+    slides->SetTrack(&Show.DiaTrack(0));
+    slides->SetMarkerList(&Show.Markers());
+    slides->SetRange(0, 60000);
+    slides->SetLocator(12000);
+    slides->SetAlpin(true);
+    grid->addWidget(slides, 3, 2);
     grid->setColumnStretch(2, 1);
 
     // The owner's part: the scroll bar and the zoom set the slice.
@@ -109,7 +119,19 @@ class TGallery : public QWidget {
     connect(ruler, &TTimePanel::OnZoomEnd, this, [this](TTimePanel*, int32_t a, int32_t b) {
       if (std::abs(b - a) > 2 * ruler->width()) hor->SetSlider(std::min(a, b), std::max(a, b));
     });
+    // The slide track follows the ruler's slice and grid.
+    connect(ruler, &TBasePanel::OnRangeChanged, this, [this](TBasePanel*, int32_t a, int32_t b) {
+      slides->SetRange(a, b);
+      slides->SetGridWidth(ruler->GridWidth());
+    });
+    connect(slides, &TMediaPanel::OnGlobalSelect, this,
+            [](TMediaPanel* p, bool v, int i) { p->SelectAll(v, i); });
+    connect(slides, &TBasePanel::OnLocatorChanged, ruler, &TBasePanel::OnLocatorChanged);
+    connect(slides, &TMediaPanel::OnTimeInfo, this, [this](TMediaPanel*, int32_t t) {
+      if (t >= 0) timeLabel->SetValue(t);
+    });
     connect(ruler, &TBasePanel::OnLocatorChanged, this, [this](TBasePanel*, int32_t t) {
+      slides->SetLocator(t);
       ruler->SetLocator(t);
       hor->SetLocator(t);
       timeLabel->SetValue(t);
@@ -157,6 +179,7 @@ class TGallery : public QWidget {
   }
 
   TTimePanel* ruler;
+  TDiaPanel* slides;
   TScrollPanel* hor;
   TScrollPanel* ver;
   TButtonPanel* buttons;
@@ -238,6 +261,12 @@ int Shots(TGallery& G, const QString& Dir) {
   G.timeLabel->SetMilliSec(true);
   G.timeLabel->SetValue(45296789);
   ok &= Save(G.timeLabel, Dir, "timelabel");
+  G.slides->SetRange(0, 60000);
+  ok &= Save(G.slides, Dir, "slides");
+  ok &= Save(G.slides, Dir, "slides", 2.0);
+  G.slides->SetAlpin(false);
+  G.slides->SelectElement(1, true);
+  ok &= Save(G.slides, Dir, "slides-plain-selected");
   ok &= Save(&G, Dir, "gallery-changed");
   return ok ? 0 : 1;
 }
@@ -272,6 +301,20 @@ int main(int argc, char** argv) {
       m.Color = c;
       show.Markers().Add(m);
     }
+  }
+  if (show.DiaTrack(0).Count() == 0) {
+    // Likewise a few slide events, two of them dissolving into each other.
+    for (auto [a, b, c, d] : {std::array{3000, 5000, 9000, 11000},
+                              {13000, 15000, 20000, 22000},
+                              {24000, 26000, 31000, 34000}}) {
+      TCue cue;
+      cue.Start = a;
+      cue.FadeInEnd = b;
+      cue.FadeOutStart = c;
+      cue.FadeOutEnd = d;
+      show.DiaTrack(0).InsertCopy(cue);
+    }
+    show.DiaTrack(0).SetConnect(2, true);
   }
   TGallery gallery(show);
   if (parser.isSet(QStringLiteral("shots")))

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "pictures/diacache.h"
+#include "platform/markerlist.h"
 #include "show/cue.h"
 #include "show/curves.h"
 #include "show/dia.h"
@@ -232,11 +233,13 @@ void TDiaPanel::DrawCue(QPainter& P, int i) {
     if (!cp) handle(s + 1, bottom - kHandleH + 1, {1, 2, 7});
   }
   DrawTexts(P, c, s, ii, o, r);
-  if (c.Selected)
-    P.setPen(kRed), P.setBrush(Qt::NoBrush),
-        P.drawRect(Box(l, top, r, bottom).adjusted(0, 0, -1, -1));
-  else
+  if (c.Selected) {
+    P.setPen(kRed);
+    P.setBrush(Qt::NoBrush);
+    P.drawRect(Box(l, top, r, bottom).adjusted(0, 0, -1, -1));
+  } else {
     DrawFrame3D(P, box, light, Qt::black);
+  }
 }
 
 void TDiaPanel::DrawLevels(QPainter& P, int X1, int X2, int L1, int L2, int Curve,
@@ -540,6 +543,7 @@ bool TDiaPanel::SnapPixel(int32_t X, int32_t& Time) const {
     if (HitLocator(X)) return Time = Locator(), true;
     if (HitMarkerA(X)) return Time = MarkerA(), true;
     if (HitMarkerB(X)) return Time = MarkerB(), true;
+    if (HitListMarker(X)) return Time = (*MarkerList())[ListMarkerAt(X)].Time, true;
   }
   if (dragMode_ == 0 && SnapToEvent() && track_) {
     const int r = SnapRange();
