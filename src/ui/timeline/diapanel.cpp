@@ -297,12 +297,14 @@ void TDiaPanel::DrawFades(QPainter& P, int i, int s, int ii, int o, int r) {
 }
 
 void TDiaPanel::DrawTexts(QPainter& P, const TCue& C, int s, int ii, int o, int r) {
+  // "Small Fonts" 7 is a 9-pixel bitmap font; the durations sit in the top
+  // row, the hold's between its two handles, above the thumbnail (13..45).
   QFont small("Small Fonts");
-  small.setPointSize(7);
+  small.setPixelSize(9);
   P.setFont(small);
   P.setPen(Qt::black);
   const QFontMetrics sm(small);
-  const int ty = height() - 2 - kHandleH - sm.height();
+  const int ty = 1;
   auto centred = [&](int x1, int x2, int32_t ms) {
     const QString t = Seconds(ms);
     const int w = sm.horizontalAdvance(t);
