@@ -315,7 +315,7 @@ bool TVideoWriter::Open(const TVideoFormat& Format) {
       codec = TVideoCodec::Mpeg4;
       notice_ =
           QStringLiteral(
-              "libavcodec hat keinen H.264-Encoder (libx264); das Video in „%1“ ist MPEG-4 Part 2")
+              "libavcodec hat keinen H.264-Encoder (libx264); das Video in „%1“ ist MPEG-4 Visual")
               .arg(target_);
     }
   }

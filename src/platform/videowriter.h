@@ -1,7 +1,7 @@
 #pragma once
 // The video file writer: one stream of pictures and one of sound, encoded
 // with the FFmpeg libraries. ".avi" gets Motion JPEG and 16-bit PCM, ".mp4"
-// H.264 (MPEG-4 Part 2 where libavcodec has no H.264 encoder) and AAC.
+// H.264 (MPEG-4 Visual where libavcodec has no H.264 encoder) and AAC.
 // Everything goes to a side file in the target's folder, which replaces the
 // target only at a clean end: a cancel, a full disk or a crash never leaves
 // a half-written video under the target's name.
@@ -16,8 +16,8 @@ namespace kadrin {
 
 enum class TVideoContainer { Avi, Mp4 };
 
-// Auto: Motion JPEG in AVI, H.264 in MP4. MPEG-4 Part 2 fits both; Motion
-// JPEG only AVI, H.264 only MP4. H.264 falls back to MPEG-4 Part 2 where
+// Auto: Motion JPEG in AVI, H.264 in MP4. MPEG-4 Visual fits both; Motion
+// JPEG only AVI, H.264 only MP4. H.264 falls back to MPEG-4 Visual where
 // libavcodec has no libx264.
 enum class TVideoCodec { Auto, Mjpeg, Mpeg4, H264 };
 

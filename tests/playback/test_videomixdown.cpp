@@ -200,7 +200,7 @@ TEST_F(VideoMixdown, Mp4HoldsH264OfEvenSizeAndAac) {
   if (r.VideoCodec != "h264") {
     EXPECT_EQ(r.VideoCodec, "mpeg4");
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains("MPEG-4 Part 2")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("MPEG-4 Visual")) << told[0].toStdString();
   } else {
     EXPECT_TRUE(told.isEmpty());
   }
