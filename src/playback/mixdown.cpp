@@ -3,12 +3,10 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <memory>
-#include <optional>
 
-#include "audio/mixer.h"
 #include "audio/trigger.h"
 #include "audio/wavewriter.h"
-#include "playback/signalstage.h"
+#include "playback/mixdownchain.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -104,38 +102,22 @@ bool TMixdown::MixOne(const QString& FileName, const TMixdownRange& Range, bool 
     Result.Message = QStringLiteral("Abgebrochen; „%1“ wurde nicht geschrieben").arg(FileName);
     return false;
   }
-  TMixer mixer;
-  mixer.SetSampleRate(SampleRate);
-  const int64_t bufferBytes = int64_t{mixer.SampleRate()} * kBufferMs / 1000 * 4;
-  mixer.SetBufferSize(bufferBytes);
-  mixer.SetSelectedOnly(SelectedOnly);
-  mixer.SetPosition(Range.From);
-  mixer.SetEnd(Range.To);
-  for (int t = 0; t < kAudioTracks; ++t)
-    if (show_.AudioTrack(t).GetCount() > 0) mixer.Tracks.push_back(&show_.AudioTrack(t));
-  mixer.OnWarning = [&](const QString& Text) {
+  TMixdownChain chain(show_, SampleRate, Range, SelectedOnly, [&](const QString& Text) {
     // Each part opens the mixer anew; one warning per file is enough.
     if (Result.Warnings.contains(Text)) return;
     Result.Warnings.append(Text);
     if (OnWarning) OnWarning(Text);
-  };
-
-  std::optional<TSignalStage> signal;
-  TAudioStage* last = &mixer;
-  if (WithSignal && (Signal != TMixdownSignal::None || Timecode)) {
-    signal.emplace(show_, Signal, Timecode);
-    if (!signal->Prepare(Range.From, kBufferMs)) {
-      Result.Message = QStringLiteral("Die Steuersignale lassen sich nicht erzeugen");
-      return false;
-    }
-    signal->SetInput(&mixer);
-    last = &*signal;
+  });
+  if (WithSignal && (Signal != TMixdownSignal::None || Timecode) &&
+      !chain.AddSignals(show_, Signal, Timecode, Range.From)) {
+    Result.Message = QStringLiteral("Die Steuersignale lassen sich nicht erzeugen");
+    return false;
   }
 
   TWaveWriter writer(FileName);
   TTrigger trigger;
-  trigger.BufferSize = bufferBytes;
-  trigger.SetInput(last);
+  trigger.BufferSize = chain.BufferBytes();
+  trigger.SetInput(&chain.Output());
   trigger.SetSink(&writer);
   trigger.OnProgress = [&](int64_t Ms) {
     if (cancel_.load(std::memory_order_relaxed)) {
@@ -144,16 +126,7 @@ bool TMixdown::MixOne(const QString& FileName, const TMixdownRange& Range, bool 
     }
     if (OnProgress) OnProgress(static_cast<int32_t>(std::min<int64_t>(Range.From + Ms, INT32_MAX)));
   };
-  try {
-    trigger.Run();
-  } catch (const EAudioError& e) {
-    Result.Message = e.Message();
-    return false;
-  } catch (const std::bad_alloc&) {
-    Result.Message = QStringLiteral("Nicht genug Speicher für die Abmischung");
-    return false;
-  }
-  const TTriggerResult end = trigger.Wait();
+  const TTriggerResult end = RunToEnd(trigger);
   switch (end.End) {
     case TTriggerEnd::Finished:
       Result.Files.push_back({FileName, Range.From, Range.To, writer.FramesWritten()});

@@ -1,12 +1,10 @@
 #include "playback/videomixdown.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "audio/audiosink.h"
-#include "audio/mixer.h"
 #include "audio/trigger.h"
-#include "playback/signalstage.h"
+#include "playback/mixdownchain.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -164,34 +162,18 @@ TVideoMixdownResult TVideoMixdown::Mix(const QString& FileName, int32_t From, in
   result.From = From;
   result.To = To;
 
-  TMixer mixer;
-  mixer.SetSampleRate(SampleRate);
-  const int64_t bufferBytes = int64_t{mixer.SampleRate()} * TMixdown::kBufferMs / 1000 * 4;
-  mixer.SetBufferSize(bufferBytes);
-  mixer.SetSelectedOnly(false);
-  mixer.SetPosition(From);
-  mixer.SetEnd(To);
-  for (int t = 0; t < kAudioTracks; ++t)
-    if (show_.AudioTrack(t).GetCount() > 0) mixer.Tracks.push_back(&show_.AudioTrack(t));
-  mixer.OnWarning = [&](const QString& Text) { Warn(result, Text); };
-
-  std::optional<TSignalStage> signal;
-  TAudioStage* last = &mixer;
-  if (withSignal) {
-    signal.emplace(show_, Signal, Timecode);
-    if (!signal->Prepare(From, TMixdown::kBufferMs)) {
-      result.Message = QStringLiteral("Die Steuersignale lassen sich nicht erzeugen");
-      return result;
-    }
-    signal->SetInput(&mixer);
-    last = &*signal;
+  TMixdownChain chain(show_, SampleRate, {From, To}, false,
+                      [&](const QString& Text) { Warn(result, Text); });
+  if (withSignal && !chain.AddSignals(show_, Signal, Timecode, From)) {
+    result.Message = QStringLiteral("Die Steuersignale lassen sich nicht erzeugen");
+    return result;
   }
 
   TVideoSink sink(FileName, source_, frameSize_, FrameRate, Codec, From,
                   [&](const QString& Text) { Warn(result, Text); });
   TTrigger trigger;
-  trigger.BufferSize = bufferBytes;
-  trigger.SetInput(last);
+  trigger.BufferSize = chain.BufferBytes();
+  trigger.SetInput(&chain.Output());
   trigger.SetSink(&sink);
   // A cancel from the progress handler stops before the next buffer.
   trigger.OnProgress = [&](int64_t Ms) {
@@ -199,16 +181,7 @@ TVideoMixdownResult TVideoMixdown::Mix(const QString& FileName, int32_t From, in
       OnProgress(static_cast<int32_t>(std::min<int64_t>(From + Ms, INT32_MAX)));
     if (cancel_.load(std::memory_order_relaxed)) trigger.Cancel();
   };
-  try {
-    trigger.Run();
-  } catch (const EAudioError& e) {
-    result.Message = e.Message();
-    return result;
-  } catch (const std::bad_alloc&) {
-    result.Message = QStringLiteral("Nicht genug Speicher für die Abmischung");
-    return result;
-  }
-  const TTriggerResult end = trigger.Wait();
+  const TTriggerResult end = RunToEnd(trigger);
   switch (end.End) {
     case TTriggerEnd::Finished:
       result.Ok = true;
