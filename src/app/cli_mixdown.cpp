@@ -18,6 +18,16 @@
 
 namespace kadrin {
 
+bool SignalByName(const QString& Name, TMixdownSignal& Out) {
+  if (Name == QLatin1String("digital"))
+    Out = TMixdownSignal::Digital;
+  else if (Name == QLatin1String("varilink"))
+    Out = TMixdownSignal::Varilink;
+  else
+    return false;
+  return true;
+}
+
 namespace {
 
 constexpr int kCancelled = 1;
@@ -56,11 +66,7 @@ int MixdownCommand(const QStringList& Args, TShowReader Read) {
             QStringLiteral("--rate: „%1“ ist keine Abtastrate von 8000 bis 88200 Hz").arg(Args[i]));
     } else if (a == QLatin1String("--signal") && hasValue) {
       const QString v = Args[++i];
-      if (v == QLatin1String("digital"))
-        signal = TMixdownSignal::Digital;
-      else if (v == QLatin1String("varilink"))
-        signal = TMixdownSignal::Varilink;
-      else
+      if (!SignalByName(v, signal))
         return Fail(QStringLiteral("--signal: „%1“ (erwartet digital oder varilink)").arg(v));
     } else if (a == QLatin1String("--selected")) {
       selected = true;

@@ -29,7 +29,7 @@ struct TPictureArgs {
   QStringList Files;
   QString PictureDir;  // empty: the settings' picture folders
   std::optional<int32_t> At, From, To, Fps, Scale;
-  QString Signal;
+  TMixdownSignal Signal = TMixdownSignal::None;
   bool Timecode = false;
 };
 
@@ -68,8 +68,7 @@ bool ParsePictureArgs(const QStringList& Args, const QStringList& Allowed, TPict
       Out.PictureDir = value;
       ok = QFileInfo(value).isDir();
     } else if (a == QLatin1String("--signal")) {
-      Out.Signal = value;
-      ok = value == QLatin1String("digital") || value == QLatin1String("varilink");
+      ok = SignalByName(value, Out.Signal);
     } else {
       ok = ParseNumber(value, n) && n >= 0;
       if (a == QLatin1String("--at")) Out.At = n;
@@ -177,9 +176,7 @@ int RenderCommand(const QStringList& Args, TShowReader Read, const TSettings& Se
       show, [&](int64_t Ms, QImage& Frame) { mixer.RenderAt(show, Ms, Frame); }, first.size());
   video.FrameRate = a.Fps.value_or(std::clamp(
       Settings.AVHardware.AviRate, TVideoMixdown::kMinFrameRate, TVideoMixdown::kMaxFrameRate));
-  video.Signal = a.Signal == QLatin1String("digital")    ? TMixdownSignal::Digital
-                 : a.Signal == QLatin1String("varilink") ? TMixdownSignal::Varilink
-                                                         : TMixdownSignal::None;
+  video.Signal = a.Signal;
   video.Timecode = a.Timecode;
   const int32_t from = a.From.value_or(0);
   const int32_t to = a.To.value_or(TMixdown::ShowEnd(show));

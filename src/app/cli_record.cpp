@@ -1,5 +1,6 @@
 #include "app/cli_record.h"
 
+#include "app/cli_mixdown.h"
 #include "app/cli_output.h"
 #include "app/cli_stopflag.h"
 
@@ -162,11 +163,7 @@ int CardExportCommand(const QStringList& Args, TShowReader Read) {
       wave = Args[++i];
     } else if (a == QLatin1String("--signal") && hasValue) {
       const QString v = Args[++i];
-      if (v == QLatin1String("digital"))
-        signal = TMixdownSignal::Digital;
-      else if (v == QLatin1String("varilink"))
-        signal = TMixdownSignal::Varilink;
-      else
+      if (!SignalByName(v, signal))
         return Fail(QStringLiteral("--signal: „%1“ (erwartet digital oder varilink)").arg(v));
     } else if (a == QLatin1String("--timecode")) {
       timecode = true;
