@@ -12,6 +12,7 @@
 
 #include "platform/markerlist.h"
 #include "show/formattime.h"
+#include "ui/timeline/locatorpanel.h"
 #include "ui/timeline/scrollpanel.h"
 #include "ui/timeline/timepanel.h"
 #include "ui/widgets/cursors.h"
@@ -379,6 +380,144 @@ TEST(ScrollBar, DegenerateBarsDoNotFault) {
   bar.SetRange(0, 100);
   bar.resize(400, 10);
   EXPECT_EQ(bar.ValueToPos(INT32_MAX), kPixelClamp);
+}
+
+// ---------------------------------------------------------------- locator strip
+
+// 0..40000 ms over pixels 0..400, a one-pixel lowered bevel.
+struct TStripFixture {
+  TLocatorPanel strip;
+  TStripFixture() {
+    strip.SetBevelOuter(TBevel::Lowered);
+    strip.resize(401, 20);
+    strip.SetRange(0, 40000);
+    strip.SetDrawGriff(true);
+    strip.SetLocator(20000);
+    strip.show();
+  }
+};
+
+TEST(LocatorStrip, GriffWidthIsOddAndAtLeastThree) {
+  TLocatorPanel p;
+  EXPECT_EQ(p.GriffWidth(), 11);
+  for (auto [in, out] : {std::pair{10, 11}, {11, 11}, {4, 5}, {3, 3}, {2, 3}, {0, 3}, {-7, 3}}) {
+    p.SetGriffWidth(in);
+    EXPECT_EQ(p.GriffWidth(), out) << in;
+  }
+}
+
+TEST(LocatorStrip, HandleIsRaisedAndSunkenWhileDragged) {
+  TStripFixture f;
+  const int x = 200, half = f.strip.GriffWidth() / 2;
+  QImage img = Shot(f.strip);
+  EXPECT_EQ(img.pixelColor(x - half, 10), QColor(Qt::white));  // lit left edge
+  EXPECT_EQ(img.pixelColor(x + half, 10), QColor(128, 128, 128));
+  EXPECT_EQ(img.pixelColor(x, 10), f.strip.LocatorColor);
+  EXPECT_EQ(img.pixelColor(x, 19), f.strip.LocatorColor);  // the line through the bevel
+  // No marker cursor over a handle: the handle itself shows where to grab.
+  Hover(&f.strip, QPoint(x + 3, 10));
+  EXPECT_NE(KadrinCursorNumber(f.strip.cursor()), kCurMarker);
+
+  QSignalSpy begin(&f.strip, &TBasePanel::OnTrackBegin);
+  QSignalSpy moved(&f.strip, &TBasePanel::OnLocatorChanged);
+  QSignalSpy end(&f.strip, &TBasePanel::OnTrackEnd);
+  QTest::mousePress(&f.strip, Qt::LeftButton, {}, QPoint(x + 4, 10));
+  img = Shot(f.strip);
+  EXPECT_EQ(img.pixelColor(x - half, 10), QColor(128, 128, 128));  // pressed
+  QTest::mouseMove(&f.strip, QPoint(250, 10));
+  QTest::mouseMove(&f.strip, QPoint(900, 10));  // far right: held inside the slice
+  QTest::mouseRelease(&f.strip, Qt::LeftButton, {}, QPoint(900, 10));
+  EXPECT_EQ(begin.count(), 1);
+  EXPECT_EQ(end.count(), 1);
+  ASSERT_EQ(moved.count(), 2);
+  EXPECT_EQ(moved[0][1].toInt(), 25000);
+  EXPECT_EQ(moved[1][1].toInt(), 40000);
+  EXPECT_EQ(f.strip.Locator(), 20000);  // the owner moves it, not the panel
+  img = Shot(f.strip);
+  EXPECT_EQ(img.pixelColor(x - half, 10), QColor(Qt::white));
+
+  // Without the handle the locator is a plain line and shows the marker cursor.
+  f.strip.SetDrawGriff(false);
+  img = Shot(f.strip);
+  EXPECT_EQ(img.pixelColor(x - half, 10), f.strip.Color());
+  Hover(&f.strip, QPoint(x + 3, 10));
+  EXPECT_EQ(KadrinCursorNumber(f.strip.cursor()), kCurMarker);
+}
+
+TEST(LocatorStrip, MovingTheHandleRepaintsTwoHandleWideStrips) {
+  TStripFixture f;
+  QApplication::processEvents();
+  TPaintSpy spy;
+  f.strip.installEventFilter(&spy);
+  f.strip.SetLocator(30000);
+  QApplication::processEvents();
+  int area = 0;
+  for (const QRect& r : spy.painted) area += r.width() * r.height();
+  EXPECT_LE(area, 2 * f.strip.GriffWidth() * f.strip.height());
+  const QImage img = Shot(f.strip);
+  EXPECT_EQ(img.pixelColor(300 - f.strip.GriffWidth() / 2, 10), QColor(Qt::white));
+  EXPECT_EQ(img.pixelColor(200 - f.strip.GriffWidth() / 2, 10), f.strip.Color());
+}
+
+// The range markers: boxes on the strip, dragged alone with the left button
+// and together with the right one, always kept on their side of the locator.
+TEST(LocatorStrip, RangeMarkerDrags) {
+  struct TCase {
+    const char* name;
+    int32_t from;  // the marker pressed
+    Qt::MouseButton button;
+    int toX;
+    int mode;
+    int32_t a, b;  // reported
+  };
+  // Locator at 20000 (x 200), A at 10000 (x 100), B at 30000 (x 300).
+  const TCase cases[] = {
+      {"A alone", 10000, Qt::LeftButton, 50, 2, 5000, 30000},
+      {"A held before the locator", 10000, Qt::LeftButton, 260, 2, 19900, 30000},
+      {"B alone", 30000, Qt::LeftButton, 380, 3, 10000, 38000},
+      {"B held after the locator", 30000, Qt::LeftButton, 20, 3, 10000, 20100},
+      {"both by A", 10000, Qt::RightButton, 40, 4, 4000, 24000},
+      {"both by A, A stays before the locator", 10000, Qt::RightButton, 250, 4, 19900, 39900},
+      {"both by B", 30000, Qt::RightButton, 350, 5, 15000, 35000},
+      {"both by B, A stays before the locator", 30000, Qt::RightButton, 420, 5, 19900, 39900},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStripFixture f;
+    f.strip.SetUseMarkers(true);
+    f.strip.SetMarkerA(10000);
+    f.strip.SetMarkerB(30000);
+    const QImage img = Shot(f.strip);
+    // The box: 7 x 6 with its lower edge 4 pixels above the bottom bevel.
+    const int low = 20 - 1 - 4;
+    EXPECT_EQ(img.pixelColor(100 - 3, low - 1), f.strip.MarkerAColor);
+    EXPECT_EQ(img.pixelColor(100 + 3, low - 6), f.strip.MarkerAColor);
+    EXPECT_NE(img.pixelColor(100 + 4, low - 1), f.strip.MarkerAColor);
+    EXPECT_NE(img.pixelColor(100 + 1, low - 7), f.strip.MarkerAColor);
+    EXPECT_EQ(img.pixelColor(100, 19), f.strip.MarkerAColor);
+    QSignalSpy a(&f.strip, &TBasePanel::OnMarkerAChanged);
+    QSignalSpy b(&f.strip, &TBasePanel::OnMarkerBChanged);
+    QSignalSpy both(&f.strip, &TBasePanel::OnMarkersChanged);
+    const QPoint from(f.strip.TimeToPixelClamped(c.from), 10);
+    QTest::mousePress(&f.strip, c.button, {}, from);
+    EXPECT_EQ(f.strip.TrackMode(), c.mode);
+    QTest::mouseMove(&f.strip, QPoint(c.toX, 10));
+    QTest::mouseRelease(&f.strip, c.button, {}, QPoint(c.toX, 10));
+    EXPECT_EQ(f.strip.TrackMode(), 0);
+    if (c.mode == 2) {
+      ASSERT_EQ(a.count(), 1);
+      EXPECT_EQ(a[0][1].toInt(), c.a);
+    } else if (c.mode == 3) {
+      ASSERT_EQ(b.count(), 1);
+      EXPECT_EQ(b[0][1].toInt(), c.b);
+    } else {
+      ASSERT_EQ(both.count(), 1);
+      EXPECT_EQ(both[0][1].toInt(), c.mode);
+      EXPECT_EQ(both[0][2].toInt(), c.a);
+      EXPECT_EQ(both[0][3].toInt(), c.b);
+    }
+    EXPECT_EQ(f.strip.MarkerA(), 10000);
+  }
 }
 
 }  // namespace

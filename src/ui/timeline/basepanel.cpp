@@ -93,12 +93,26 @@ bool TBasePanel::SnapPixel(int32_t X, int32_t& Time) const {
 
 void TBasePanel::MoveCursorLine(int32_t OldTime, int32_t NewTime, bool Shown) {
   if (!Shown) return;
-  // Only the two one-pixel strips are repainted; the rest of the panel stays.
+  // Only the two strips are repainted; the rest of the panel stays.
+  const int w = drawGriff_ ? griffWidth_ : 1;
   for (int32_t t : {OldTime, NewTime}) {
     if (t < 0) continue;
     const int x = TimeToPixelClamped(t);
-    if (x >= 0 && x < width()) update(QRect(x, 0, 1, height()));
+    if (x >= 0 && x < width()) update(QRect(x - w / 2, 0, w, height()));
   }
+}
+
+void TBasePanel::SetDrawGriff(bool V) {
+  if (V == drawGriff_) return;
+  drawGriff_ = V;
+  update();
+}
+
+void TBasePanel::SetGriffWidth(int V) {
+  V = std::max(2 * (V / 2) + 1, 3);
+  if (V == griffWidth_) return;
+  griffWidth_ = V;
+  update();
 }
 
 void TBasePanel::SetLocator(int32_t V) {
@@ -185,6 +199,10 @@ void TBasePanel::DrawDotLineV(QPainter& P, int X, int Y1, int Y2, const QColor& 
   for (int y = Y1; y < Y2; y += 3) P.fillRect(QRect(X, y, 1, 1), C);
 }
 
+void TBasePanel::DrawDotLineH(QPainter& P, int X1, int X2, int Y, const QColor& C) const {
+  for (int x = X1; x < X2; x += 3) P.fillRect(QRect(x, Y, 1, 1), C);
+}
+
 void TBasePanel::DrawGridLines(QPainter& P, int32_t FromTime, int32_t ToTime) const {
   if (!drawGrid_) return;
   const double gw = gridWidth_;
@@ -220,12 +238,53 @@ void TBasePanel::DrawLocators(QPainter& P) const {
       line(mk.Time, ColorFromRgb(mk.Color), true);
     }
   }
-  line(locator_, LocatorColor, false);
+  auto visible = [&](int32_t t, int& x) {
+    x = TimeToPixelClamped(t);
+    return t >= 0 && x >= 0 && x < width();
+  };
+  int x = 0;
+  if (!drawGriff_)
+    line(locator_, LocatorColor, false);
+  else if (visible(locator_, x))
+    DrawGriffLocator(P, x);
   if (useMarkers_) {
-    line(markerA_, MarkerAColor, false);
-    line(markerB_, MarkerBColor, false);
+    if (!drawGriff_) {
+      line(markerA_, MarkerAColor, false);
+      line(markerB_, MarkerBColor, false);
+    } else {
+      if (visible(markerA_, x)) DrawGriffMarker(P, x, MarkerAColor);
+      if (visible(markerB_, x)) DrawGriffMarker(P, x, MarkerBColor);
+    }
   }
   if (useHelpLocator_) line(helpLocator_, HelpLocatorColor, true);
+}
+
+void TBasePanel::DrawGriffLocator(QPainter& P, int X) const {
+  const QRect inner = InnerRect();
+  const QRect handle(X - griffWidth_ / 2, inner.top(), griffWidth_, inner.height());
+  if (handle.height() > 0) {
+    P.save();
+    P.setClipRect(inner);
+    P.fillRect(handle, QColor(192, 192, 192));
+    const bool pressed = tracking_ && trackMode_ == tmLocator;
+    const QColor light = Qt::white;
+    const QColor dark = QColor(128, 128, 128);
+    DrawFrame3D(P, handle, pressed ? dark : light, pressed ? light : dark);
+    // The grip line in the middle shows the exact time.
+    P.fillRect(QRect(X, handle.top() + 2, 1, std::max(handle.height() - 4, 0)), LocatorColor);
+    P.restore();
+  }
+  P.fillRect(QRect(X, inner.bottom() + 1, 1, height() - inner.bottom() - 1), LocatorColor);
+}
+
+void TBasePanel::DrawGriffMarker(QPainter& P, int X, const QColor& C) const {
+  const QRect inner = InnerRect();
+  const int bottom = inner.bottom() + 1 - 4;  // the box's lower edge
+  P.save();
+  P.setClipRect(inner);
+  P.fillRect(QRect(X - 3, bottom - 6, 7, 6), C);
+  P.restore();
+  P.fillRect(QRect(X, bottom, 1, height() - bottom), C);
 }
 
 void TBasePanel::paintEvent(QPaintEvent*) {
@@ -260,13 +319,14 @@ void TBasePanel::mousePressEvent(QMouseEvent* event) {
   if (mode == tmListMarker) listMarkerIndex_ = ListMarkerAt(x);
   trackButton_ = event->button();
   tracking_ = true;
+  if (drawGriff_) update();  // the handle is drawn pressed
   DoTrackBegin();
 }
 
 void TBasePanel::mouseMoveEvent(QMouseEvent* event) {
   const int x = X(event);
   if (!tracking_) {
-    if (HitAny(x))
+    if (HitAny(x) && !drawGriff_)
       setCursor(KadrinCursor(kCurMarker));
     else if (KadrinCursorNumber(cursor()) == kCurMarker)
       unsetCursor();
@@ -331,6 +391,7 @@ void TBasePanel::mouseReleaseEvent(QMouseEvent* event) {
       markerList_->SetTime(listMarkerIndex_, t);
   }
   trackMode_ = tmNone;
+  if (drawGriff_) update();
   DoTrackEnd();
 }
 

@@ -69,6 +69,12 @@ class TBasePanel : public TBevelPanel {
   // The show's markers; shared, never owned. nullptr = none.
   TMarkerList* MarkerList() const { return markerList_; }
   void SetMarkerList(TMarkerList* L);
+  // The locator as a raised handle and the range markers as small boxes, for
+  // the strip above the ruler; the handle is always odd and at least 3 wide.
+  bool DrawGriff() const { return drawGriff_; }
+  void SetDrawGriff(bool V);
+  int GriffWidth() const { return griffWidth_; }
+  void SetGriffWidth(int V);
 
   QColor GridColor = ColorFromRgb(8421504);
   QColor HelpLocatorColor = ColorFromRgb(12632256);
@@ -103,6 +109,7 @@ class TBasePanel : public TBevelPanel {
   void StoreGridWidth(float V);
 
   void DrawDotLineV(QPainter& P, int X, int Y1, int Y2, const QColor& C) const;
+  void DrawDotLineH(QPainter& P, int X1, int X2, int Y, const QColor& C) const;
   void DrawGridLines(QPainter& P, int32_t FromTime, int32_t ToTime) const;
   // Every cursor, over the finished picture of the panel.
   void DrawLocators(QPainter& P) const;
@@ -113,8 +120,11 @@ class TBasePanel : public TBevelPanel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  // Repaints the one-pixel strips where a cursor was and where it goes now.
+  // Repaints the strips where a cursor was and where it goes now: one pixel
+  // wide, or the handle's width with DrawGriff.
   void MoveCursorLine(int32_t OldTime, int32_t NewTime, bool Shown);
+  void DrawGriffLocator(QPainter& P, int X) const;
+  void DrawGriffMarker(QPainter& P, int X, const QColor& C) const;
   int X(const QMouseEvent* e) const;
 
   int32_t dispMin_ = 0;
@@ -130,6 +140,8 @@ class TBasePanel : public TBevelPanel {
   bool useMarkers_ = false;
   bool useHelpLocator_ = true;
   TMarkerList* markerList_ = nullptr;
+  bool drawGriff_ = false;
+  int griffWidth_ = 11;
   uint8_t trackMode_ = tmNone;
   Qt::MouseButton trackButton_ = Qt::NoButton;
   bool tracking_ = false;
