@@ -5,9 +5,15 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "pictures/avpicture.h"
+#include "pictures/diacache.h"
+#include "platform/markerlist.h"
 #include "show/cue.h"
+#include "show/dia.h"
 #include "show/diatrack.h"
 #include "ui/timeline/diapanel.h"
 
@@ -260,6 +266,291 @@ TEST(DiaPanel, TinyPanelsAndFarTimesDoNotCrash) {
     Shot(f.panel);
     EXPECT_LE(f.track.Cue(0)->FadeOutEnd, f.track.Cue(1)->Start) << w;
   }
+}
+
+// Three events coupled by two dissolves, 10 ms per pixel (a press inside a
+// dissolve finds the later event, at its exact start the earlier one):
+//   a 0..4000 (fade-out 3000..4000), b 3000..7000, c 6000..9500.
+struct TChainFixture : TPanelFixture {
+  TCue *a, *b, *c;
+  TChainFixture() {
+    Add(0, 1000, 3000, 3500);
+    Add(3600, 4000, 6000, 6500);
+    Add(6600, 7000, 9000, 9500);
+    track.SetConnect(1, true);
+    track.SetConnect(2, true);
+    a = track.Cue(0);
+    b = track.Cue(1);
+    c = track.Cue(2);
+  }
+};
+
+// Each coupled drag mode: where it is pressed, what it changes on the event
+// and on the neighbours that share its dissolves.
+TEST(DiaPanel, CoupledDragsKeepTheDissolvesShared) {
+  struct TCase {
+    const char* what;
+    QPoint from;
+    int dx;
+    int mode;
+    TCue a, b, c;  // afterwards
+  };
+  const TCase cases[] = {
+      {"end of the shared dissolve",
+       {397, 30},
+       20,
+       10,  //
+       MakeCue(0, 1000, 3000, 4200),
+       MakeCue(3000, 4200, 6000, 7000),
+       MakeCue(6000, 7000, 9000, 9500)},
+      {"start of the shared dissolve",
+       {600, 30},
+       20,
+       11,  //
+       MakeCue(0, 1000, 3000, 4000),
+       MakeCue(3000, 4000, 6200, 7000),
+       MakeCue(6200, 7000, 9000, 9500)},
+      {"shared dissolve moved",
+       {350, 30},
+       20,
+       13,  //
+       MakeCue(0, 1000, 3200, 4200),
+       MakeCue(3200, 4200, 6000, 7000),
+       MakeCue(6000, 7000, 9000, 9500)},
+      {"shared dissolve moved from the bottom edge",
+       {305, 55},
+       -10,
+       13,  //
+       MakeCue(0, 1000, 2900, 3900),
+       MakeCue(2900, 3900, 6000, 7000),
+       MakeCue(6000, 7000, 9000, 9500)},
+      {"hold after a dissolve",
+       {800, 5},
+       -20,
+       14,  //
+       MakeCue(0, 1000, 3000, 4000),
+       MakeCue(3000, 4000, 6000, 6800),
+       MakeCue(6000, 6800, 8800, 9500)},
+      {"hold before a dissolve",
+       {200, 5},
+       20,
+       15,  //
+       MakeCue(0, 1200, 3200, 4000),
+       MakeCue(3200, 4000, 6000, 7000),
+       MakeCue(6000, 7000, 9000, 9500)},
+      {"event after a dissolve",
+       {800, 30},
+       -20,
+       16,  //
+       MakeCue(0, 1000, 3000, 4000),
+       MakeCue(3000, 4000, 6000, 6800),
+       MakeCue(6000, 6800, 8800, 9300)},
+      {"event before a dissolve",
+       {200, 30},
+       20,
+       17,  //
+       MakeCue(200, 1200, 3200, 4000),
+       MakeCue(3200, 4000, 6000, 7000),
+       MakeCue(6000, 7000, 9000, 9500)},
+      {"hold between two dissolves",
+       {500, 30},
+       20,
+       12,  //
+       MakeCue(0, 1000, 3000, 4200),
+       MakeCue(3000, 4200, 6200, 7000),
+       MakeCue(6200, 7000, 9000, 9500)},
+  };
+  auto same = [](const TCue& x, const TCue& y) {
+    return x.Start == y.Start && x.FadeInEnd == y.FadeInEnd && x.FadeOutStart == y.FadeOutStart &&
+           x.FadeOutEnd == y.FadeOutEnd;
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    TChainFixture f;
+    ASSERT_TRUE(same(*f.a, MakeCue(0, 1000, 3000, 4000)));
+    ASSERT_TRUE(same(*f.b, MakeCue(3000, 4000, 6000, 7000)));
+    ASSERT_TRUE(same(*f.c, MakeCue(6000, 7000, 9000, 9500)));
+    QTest::mousePress(&f.panel, Qt::LeftButton, {}, k.from);
+    EXPECT_EQ(f.panel.DragMode(), k.mode);
+    QTest::mouseMove(&f.panel, k.from + QPoint(k.dx / 2, 0));
+    QTest::mouseMove(&f.panel, k.from + QPoint(k.dx, 0));
+    QTest::mouseRelease(&f.panel, Qt::LeftButton, {}, k.from + QPoint(k.dx, 0));
+    EXPECT_TRUE(same(*f.a, k.a)) << f.a->Start << " " << f.a->FadeInEnd << " " << f.a->FadeOutStart
+                                 << " " << f.a->FadeOutEnd;
+    EXPECT_TRUE(same(*f.b, k.b)) << f.b->Start << " " << f.b->FadeInEnd << " " << f.b->FadeOutStart
+                                 << " " << f.b->FadeOutEnd;
+    EXPECT_TRUE(same(*f.c, k.c)) << f.c->Start << " " << f.c->FadeInEnd << " " << f.c->FadeOutStart
+                                 << " " << f.c->FadeOutEnd;
+    EXPECT_TRUE(f.track.IsConnected(1));
+    EXPECT_TRUE(f.track.IsConnected(2));
+  }
+}
+
+// What the panel hands to its owner: playback from both buttons on the held
+// locator, the editor on a double click, the menu on a right press, and an
+// event dragged off the track.
+TEST(DiaPanel, GesturesTheOwnerAnswers) {
+  TPanelFixture f;
+  TCue& a = f.Add(1000, 2000, 3000, 4000);
+  TCue& b = f.Add(5000, 6000, 7000, 8000);
+  f.panel.SetLocator(9000);
+  QSignalSpy play(&f.panel, &TMediaPanel::OnSolantPlay);
+  QSignalSpy trackEnd(&f.panel, &TBasePanel::OnTrackEnd);
+  QTest::mousePress(&f.panel, Qt::LeftButton, {}, QPoint(900, 30));
+  ASSERT_EQ(f.panel.TrackMode(), TBasePanel::tmLocator);
+  QTest::mousePress(&f.panel, Qt::RightButton, {}, QPoint(900, 30));
+  EXPECT_EQ(play.count(), 1);
+  EXPECT_EQ(trackEnd.count(), 1);
+  EXPECT_EQ(f.panel.TrackMode(), TBasePanel::tmNone);
+  QTest::mouseRelease(&f.panel, Qt::RightButton, {}, QPoint(900, 30));
+  QTest::mouseRelease(&f.panel, Qt::LeftButton, {}, QPoint(900, 30));
+
+  QSignalSpy edit(&f.panel, &TMediaPanel::OnElementDblClick);
+  QTest::mouseClick(&f.panel, Qt::LeftButton, {}, QPoint(650, 30));
+  QTest::mouseDClick(&f.panel, Qt::LeftButton, {}, QPoint(650, 30));
+  QTest::mouseRelease(&f.panel, Qt::LeftButton, {}, QPoint(650, 30));
+  ASSERT_EQ(edit.count(), 1);
+  EXPECT_EQ(edit[0][1].toInt(), 1);
+
+  QSignalSpy popup(&f.panel, &TMediaPanel::OnElementPopup);
+  QTest::mousePress(&f.panel, Qt::RightButton, {}, QPoint(250, 30));
+  QTest::mouseRelease(&f.panel, Qt::RightButton, {}, QPoint(250, 30));
+  ASSERT_EQ(popup.count(), 1);
+  EXPECT_EQ(popup[0][1].toInt(), 0);
+  EXPECT_EQ(popup[0][2].toPoint(), f.panel.mapToGlobal(QPoint(250, 30)));
+  EXPECT_TRUE(a.Selected);
+  EXPECT_FALSE(b.Selected);
+  EXPECT_EQ(f.panel.GetActiveIndex(), 0);
+
+  // Leaving the band of a third of the height above or below hands the event
+  // to drag and drop; the drag ends there without a final change.
+  QSignalSpy out(&f.panel, &TMediaPanel::OnElementDragOut);
+  QSignalSpy final(&f.panel, &TMediaPanel::OnFinalChange);
+  f.panel.SetDragDuplicate(true);
+  QTest::mousePress(&f.panel, Qt::LeftButton, {}, QPoint(250, 30));
+  QTest::mouseMove(&f.panel, QPoint(260, 30));
+  QTest::mouseMove(&f.panel, QPoint(260, 80));  // still inside 60 + 20
+  EXPECT_TRUE(out.isEmpty());
+  QTest::mouseMove(&f.panel, QPoint(270, 81));
+  QTest::mouseRelease(&f.panel, Qt::LeftButton, {}, QPoint(270, 81));
+  ASSERT_EQ(out.count(), 1);
+  EXPECT_EQ(out[0][1].toInt(), 0);
+  EXPECT_FALSE(f.panel.DragDuplicate());
+  EXPECT_EQ(f.panel.DragMode(), 0);
+  EXPECT_TRUE(final.isEmpty());
+  EXPECT_EQ(a.Start, 1100);  // the steps inside the band stay
+
+  // A selection of two never leaves its track that way.
+  QTest::mouseClick(&f.panel, Qt::LeftButton, Qt::ControlModifier, QPoint(650, 30));
+  ASSERT_EQ(f.panel.GetSelCount(), 2);
+  f.Drag(QPoint(650, 30), QPoint(660, 200));
+  EXPECT_EQ(out.count(), 1);
+  EXPECT_EQ(a.Start, 1200);
+  EXPECT_EQ(b.Start, 5100);
+}
+
+// Snapping beyond the grid: a dragged event to the cursors and list markers,
+// the locator dragged in the panel to the edges of events.
+TEST(DiaPanel, SnapsToCursorsMarkersAndEventEdges) {
+  struct TCase {
+    const char* what;
+    bool toMarker, toEvent;
+    int32_t locator, markerA, listMarker;  // -1 = none
+    bool frozen;
+    QPoint from, to;
+    int32_t want;  // event start, or the locator reported
+  };
+  const TCase cases[] = {
+      // The hold pressed at 300 and dropped at 397: start 1970, end 4970.
+      {"start to the locator", true, false, 2000, -1, -1, false, {300, 30}, {397, 30}, 2000},
+      {"no marker snapping when off", false, true, 2000, -1, -1, false, {300, 30}, {397, 30}, 1970},
+      {"start to marker A", true, false, 9900, 2000, -1, false, {300, 30}, {397, 30}, 2000},
+      {"start to a list marker", true, false, 9900, -1, 2020, false, {300, 30}, {397, 30}, 2020},
+      {"a frozen list marker holds nothing",
+       true,
+       false,
+       9900,
+       -1,
+       2020,
+       true,
+       {300, 30},
+       {397, 30},
+       1970},
+      {"end to a list marker", true, false, 9900, -1, 6020, false, {300, 30}, {397, 30}, 2020},
+      // The locator pressed at 900 and dragged.
+      {"locator to an end", false, true, 9000, -1, -1, false, {900, 5}, {503, 5}, 5000},
+      {"locator to a start", false, true, 9000, -1, -1, false, {900, 5}, {97, 5}, 1000},
+      {"no event snapping when off", true, false, 9000, -1, -1, false, {900, 5}, {503, 5}, 5030},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    TPanelFixture f;
+    TCue& c = f.Add(1000, 2000, 4000, 5000);
+    f.Add(7000, 7500, 8000, 8500);
+    TMarkerList markers;
+    if (k.listMarker >= 0) {
+      TMarker m;
+      m.Time = k.listMarker;
+      m.Frozen = k.frozen;
+      markers.Add(m);
+    }
+    f.panel.SetMarkerList(&markers);
+    f.panel.SetSnapToMarker(k.toMarker);
+    f.panel.SetSnapToEvent(k.toEvent);
+    f.panel.SetLocator(k.locator);
+    f.panel.SetMarkerA(k.markerA);
+    QSignalSpy locator(&f.panel, &TBasePanel::OnLocatorChanged);
+    f.Drag(k.from, k.to);
+    if (k.from.x() == 900) {
+      ASSERT_FALSE(locator.isEmpty());
+      EXPECT_EQ(locator.last()[1].toInt(), k.want);
+      EXPECT_EQ(c.Start, 1000);
+    } else {
+      EXPECT_EQ(c.Start, k.want);
+    }
+  }
+}
+
+// The slide's thumbnail between the fades, its title beside it when there is
+// room; without a thumbnail the title is centred in the hold.
+TEST(DiaPanel, ThumbnailAndTitle) {
+  QTemporaryDir program, pictures;
+  TDia::SetPictureDir(pictures.path());
+  TAVPicture red;
+  for (size_t i = 0; i < red.ByteCount(); i += 3) {
+    red.Pixels()[i] = 0;
+    red.Pixels()[i + 1] = 0;
+    red.Pixels()[i + 2] = 255;
+  }
+  TDia dia(0x42);
+  dia.Title = QStringLiteral("Brandenburger Tor");
+  ASSERT_TRUE(red.SaveToPictureFile(dia.NewPictureFileName()));
+  TDiaCache cache(true, program.path());
+  TPanelFixture f;
+  f.panel.resize(1001, 60);
+  f.panel.SetDiaCache(&cache);
+  f.Add(1000, 2000, 8000, 9000).Dia = &dia;
+  f.panel.RepaintRange(0, 10000);
+  // Dark pixels of the text (smoothed edges included).
+  auto blackBetween = [](const QImage& img, int x1, int x2) {
+    int n = 0;
+    for (int y = 20; y < 34; ++y)
+      for (int x = x1; x < x2; ++x) n += img.pixelColor(x, y).lightness() < 96;
+    return n;
+  };
+  QImage img = Shot(f.panel);
+  // 48 x 32 centred between 200 and 800 from y 13.
+  EXPECT_EQ(img.pixelColor(500, 30), QColor(255, 0, 0));
+  EXPECT_EQ(img.pixelColor(477, 14), QColor(255, 0, 0));
+  EXPECT_NE(img.pixelColor(500, 50), QColor(255, 0, 0));
+  EXPECT_GT(blackBetween(img, 528, 700), 20);  // the title right of it
+
+  f.panel.SetShowPicture(false);
+  img = Shot(f.panel);
+  EXPECT_NE(img.pixelColor(500, 30), QColor(255, 0, 0));
+  EXPECT_GT(blackBetween(img, 450, 550), 20);  // centred instead
+  EXPECT_EQ(blackBetween(img, 650, 780), 0);
+  TDia::SetPictureDir({});
 }
 
 }  // namespace
