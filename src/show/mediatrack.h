@@ -14,7 +14,10 @@ constexpr int32_t kNoLimit = 2000000000;
 class TMediaTrack {
  public:
   TMediaTrack() = default;
-  virtual ~TMediaTrack() = default;
+  // Tells whoever shows the track that it is gone.
+  virtual ~TMediaTrack() {
+    if (OnDestroyed) OnDestroyed(this);
+  }
   TMediaTrack(const TMediaTrack&) = delete;
   TMediaTrack& operator=(const TMediaTrack&) = delete;
 
@@ -67,6 +70,8 @@ class TMediaTrack {
   std::function<void(TMediaTrack*)> OnCountChanged;
   // A time span whose drawing is out of date.
   std::function<void(TMediaTrack*, int32_t From, int32_t To)> OnRepaintRange;
+  // Fired last, from the destructor; the elements are already gone.
+  std::function<void(TMediaTrack*)> OnDestroyed;
 
  protected:
   // Raw flag access to the kind's element record.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "show/dia.h"
 #include "show/diatrack.h"
 #include "ui/timeline/diapanel.h"
+#include "ui/widgets/fastfill.h"
 
 namespace kadrin {
 namespace {
@@ -551,6 +553,58 @@ TEST(DiaPanel, ThumbnailAndTitle) {
   EXPECT_GT(blackBetween(img, 450, 550), 20);  // centred instead
   EXPECT_EQ(blackBetween(img, 650, 780), 0);
   TDia::SetPictureDir({});
+}
+
+// The arranger may replace a show while its panels stay.
+TEST(DiaPanel, ATrackDestroyedFirstLeavesAnEmptyPanel) {
+  TDiaPanel panel;
+  panel.resize(400, 60);
+  panel.show();
+  {
+    TDiaTrack track(0);
+    panel.SetTrack(&track);
+    TCue c = MakeCue(1000, 2000, 4000, 5000);
+    track.InsertCopy(c);
+    Shot(panel);
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(12, 30));
+  }
+  EXPECT_EQ(panel.Track(), nullptr);
+  QTest::mouseMove(&panel, QPoint(30, 30));
+  QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(30, 30));
+  EXPECT_EQ(Shot(panel).pixelColor(12, 30), panel.Color());
+}
+
+// The panel's plain fills bypass the painter; at whole pixel ratios they must
+// give the painter's pixels, at fractional ones tile without gaps.
+TEST(FastFill, MatchesThePainterAndTiles) {
+  const QRect clip(3, 2, 30, 15);
+  const QRect rects[] = {
+      {0, 0, 40, 20}, {5, 4, 1, 10}, {10, 1, 7, 3}, {31, 10, 9, 9}, {-5, -5, 2, 2}};
+  for (qreal dpr : {1.0, 2.0}) {
+    QImage a(static_cast<int>(40 * dpr), static_cast<int>(20 * dpr), QImage::Format_RGB32);
+    a.setDevicePixelRatio(dpr);
+    a.fill(Qt::white);
+    QImage b = a.copy();
+    const TFastFill f(a, clip);
+    QPainter p(&b);
+    p.setClipRect(clip);
+    QRgb c = 0xFF102030;
+    for (const QRect& r : rects) {
+      f.Fill(r, c);
+      p.fillRect(r, QColor(c));
+      c += 0x00203040;
+    }
+    f.Frame(QRect(12, 6, 8, 6), 0xFFFFFFFF, 0xFF000000);
+    DrawFrame3D(p, QRect(12, 6, 8, 6), Qt::white, Qt::black);
+    p.end();
+    EXPECT_EQ(a, b) << dpr;
+  }
+  QImage img(60, 30, QImage::Format_RGB32);
+  img.setDevicePixelRatio(1.5);
+  img.fill(Qt::white);
+  const TFastFill f(img, QRect(0, 0, 40, 20));
+  for (int x = 0; x < 40; ++x) f.Fill(QRect(x, 0, 1, 20), x % 2 ? 0xFF000000 : 0xFF0000FF);
+  for (int x = 0; x < 60; ++x) EXPECT_NE(img.pixel(x, 15), 0xFFFFFFFF) << x;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/timeline/diapanel.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include "show/curves.h"
 #include "show/dia.h"
 #include "show/diatrack.h"
+#include "ui/widgets/fastfill.h"
 
 namespace kadrin {
 
@@ -21,6 +23,12 @@ const QColor kSilver = ColorFromRgb(12632256);
 const QColor kWhite = ColorFromRgb(16777215);
 const QColor kGrey = ColorFromRgb(8421504);
 const QColor kRed = ColorFromRgb(255);
+// The plain fills of an event go straight into the picture (TFastFill).
+constexpr QRgb kRgbSilver = 0xFFC0C0C0;
+constexpr QRgb kRgbWhite = 0xFFFFFFFF;
+constexpr QRgb kRgbGrey = 0xFF808080;
+constexpr QRgb kRgbRed = 0xFFFF0000;
+constexpr QRgb kRgbBlack = 0xFF000000;
 constexpr int kHandleW = 11;
 constexpr int kHandleH = 10;
 
@@ -63,6 +71,11 @@ void TDiaPanel::SetTrack(TDiaTrack* Track) {
   track_ = Track;
   AttachTrack(Track);
   RepaintAll();
+}
+
+void TDiaPanel::TrackDestroyed() {
+  track_ = nullptr;
+  bufferValid_ = false;
 }
 
 void TDiaPanel::SetAlpin(bool V) {
@@ -150,10 +163,11 @@ void TDiaPanel::RepaintRange(int32_t A, int32_t B) {
 void TDiaPanel::RenderSlice(int32_t A, int32_t B) {
   const int x1 = TimeToPixelClamped(A);
   const int x2 = TimeToPixelClamped(B);
-  QPainter p(&buffer_);
   const QRect slice = Box(x1, 0, x2, height() - 1);
+  const TFastFill fill(buffer_, slice);  // before the painter: it takes the bits
+  QPainter p(&buffer_);
   p.setClipRect(slice);
-  p.fillRect(slice, Color());
+  fill.Fill(slice, Color().rgb());
   if (drawTitle_ && track_) {
     const QFontMetrics fm(font());
     if (fm.height() < height() - 5) {
@@ -168,10 +182,10 @@ void TDiaPanel::RenderSlice(int32_t A, int32_t B) {
   if (first > 0 && track_->IsConnected(first)) --first;
   first = std::max(first, 0);
   const int last = track_->FirstAtOrAfter(B);
-  for (int i = first; i < last; ++i) DrawCue(p, i);
+  for (int i = first; i < last; ++i) DrawCue(p, fill, i);
 }
 
-void TDiaPanel::DrawCue(QPainter& P, int i) {
+void TDiaPanel::DrawCue(QPainter& P, const TFastFill& F, int i) {
   TCue& c = *track_->Cue(i);
   c.Changed = false;
   const int s = TimeToPixelClamped(c.Start);
@@ -184,18 +198,25 @@ void TDiaPanel::DrawCue(QPainter& P, int i) {
   const bool cn = track_->IsConnected(i + 1);
   const int r = cn ? o : e;
   const int l = cp ? ii : s;
-  P.setBrush(Qt::NoBrush);
   if (track_->Moving() && c.Selected) {
-    P.setPen(kWhite);
-    P.drawRect(Box(l, top, r, bottom).adjusted(0, 0, -1, -1));
+    F.Frame(Box(l, top, r, bottom), kRgbWhite, kRgbWhite);
     return;
   }
   const bool active = c.Active && !track_->InActive();
-  const QColor fill = active ? kSilver : kGrey;
-  const QColor light = active ? kWhite : kSilver;
+  const QRgb fill = active ? kRgbSilver : kRgbGrey;
+  const QRgb light = active ? kRgbWhite : kRgbSilver;
+  const QRgb black = kRgbBlack;
+  const QRgb red = kRgbRed;
   const QRect box = Box(s, top, r, bottom);
-  P.fillRect(box, fill);
-  auto stop = [&](int x) { P.fillRect(QRect(x, top, 3, bottom - top + 1), kRed); };
+  if (std::abs(r - s) <= 1 && e - s < 20 && !c.Selected && !c.WaitIn && !c.WaitOut && !cp) {
+    // At a far zoom most events are one or two columns wide, which the frame
+    // covers entirely: draw just that, the same pixels at a fraction of the
+    // cost.
+    F.Frame(box, light, black);
+    return;
+  }
+  F.Fill(box, fill);
+  auto stop = [&](int x) { F.Fill(QRect(x, top, 3, bottom - top + 1), red); };
   if (c.WaitIn) stop(s);
   if (c.WaitOut && !cn) stop(o);
   if (cp && track_->Cue(i - 1)->WaitOut) stop(s);
@@ -204,28 +225,27 @@ void TDiaPanel::DrawCue(QPainter& P, int i) {
   if (dragMode_ == 0 && c.TransportEnd >= c.Start) {
     const int x = std::clamp(TimeToPixelClamped(c.TransportEnd), std::min(s, r), std::max(s, r));
     const int mid = (top + bottom) / 2;
-    if (r - s > 4 && x - s > 2) P.fillRect(Box(s + 1, mid + 8, x - 1, bottom - 1), kRed);
+    if (r - s > 4 && x - s > 2) F.Fill(Box(s + 1, mid + 8, x - 1, bottom - 1), red);
   }
-  P.setPen(Qt::black);
-  if (c.Group != 0) P.drawLine(std::min(ii + 1, o), bottom - 4, o, bottom - 4);
+  if (c.Group != 0) F.Fill(Box(std::min(ii + 1, o), bottom - 4, o, bottom - 4), black);
   if (c.SnapIn && o - s > 8)
-    for (int d : {2, 5, 8}) P.drawLine(s + d, top, s + d, bottom);
+    for (int d : {2, 5, 8}) F.VLine(s + d, top, bottom, black);
   if (c.SnapOut && r - ii > 9)
-    for (int d : {3, 6, 9}) P.drawLine(r - d, top, r - d, bottom);
+    for (int d : {3, 6, 9}) F.VLine(r - d, top, bottom, black);
   for (int x : {ii, o}) {
     if (x <= s || x > r) continue;
-    P.setPen(Qt::black);
-    P.drawLine(x - 1, top, x - 1, bottom);
-    P.setPen(light);
-    P.drawLine(x, top, x, bottom);
+    F.VLine(x - 1, top, bottom, black);
+    F.VLine(x, top, bottom, light);
   }
-  if (!c.Freezed) {
+  // Handles only where they can be grabbed: an event under 20 pixels moves
+  // as a whole, and its handles would only cover its neighbours.
+  if (!c.Freezed && e - s >= 20) {
     const bool mine = track_->GetActiveIndex() == i;
     auto handle = [&](int x, int y, std::initializer_list<int> modes) {
       const bool pressed = mine && In(dragMode_, modes);
       const QRect h(x, y, kHandleW, kHandleH);
-      P.fillRect(h, fill);
-      DrawFrame3D(P, h, pressed ? Qt::black : light, pressed ? light : Qt::black);
+      F.Fill(h, fill);
+      F.Frame(h, pressed ? black : light, pressed ? light : black);
     };
     handle(ii + 1, top, {2, 3, 7, 8, 10, 12});
     handle(o - kHandleW, top, {4, 5, 7, 8, 11, 12});
@@ -233,13 +253,10 @@ void TDiaPanel::DrawCue(QPainter& P, int i) {
     if (!cp) handle(s + 1, bottom - kHandleH + 1, {1, 2, 7});
   }
   DrawTexts(P, c, s, ii, o, r);
-  if (c.Selected) {
-    P.setPen(kRed);
-    P.setBrush(Qt::NoBrush);
-    P.drawRect(Box(l, top, r, bottom).adjusted(0, 0, -1, -1));
-  } else {
-    DrawFrame3D(P, box, light, Qt::black);
-  }
+  if (c.Selected)
+    F.Frame(Box(l, top, r, bottom), red, red);
+  else
+    F.Frame(box, light, black);
 }
 
 void TDiaPanel::DrawLevels(QPainter& P, int X1, int X2, int L1, int L2, int Curve,
@@ -296,27 +313,46 @@ void TDiaPanel::DrawFades(QPainter& P, int i, int s, int ii, int o, int r) {
   }
 }
 
+const TDiaPanel::TFonts& TDiaPanel::Fonts() const {
+  if (!fonts_) {
+    // "Small Fonts" 7 is a 9-pixel bitmap font; "MS Sans Serif" the dialog
+    // font. Made once: looking a font up per event costs more than drawing it.
+    QFont small(QStringLiteral("Small Fonts"));
+    small.setPixelSize(9);
+    const QFont sans(QStringLiteral("MS Sans Serif"));
+    fonts_ =
+        std::make_unique<TFonts>(TFonts{small, QFontMetrics(small), sans, QFontMetrics(sans), 0});
+    fonts_->shortest = fonts_->smallMetrics.horizontalAdvance(Seconds(0));
+  }
+  return *fonts_;
+}
+
 void TDiaPanel::DrawTexts(QPainter& P, const TCue& C, int s, int ii, int o, int r) {
-  // "Small Fonts" 7 is a 9-pixel bitmap font; the durations sit in the top
-  // row, the hold's between its two handles, above the thumbnail (13..45).
-  QFont small("Small Fonts");
-  small.setPixelSize(9);
-  P.setFont(small);
-  P.setPen(Qt::black);
-  const QFontMetrics sm(small);
+  // The durations sit in the top row, the hold's between its two handles,
+  // above the thumbnail (13..45).
+  const TFonts& f = Fonts();
+  const QFontMetrics& sm = f.smallMetrics;
   const int ty = 1;
+  bool fontSet = false;
   auto centred = [&](int x1, int x2, int32_t ms) {
+    if (f.shortest + 2 > x2 - x1) return;  // not even " 0.0 " fits
     const QString t = Seconds(ms);
     const int w = sm.horizontalAdvance(t);
-    if (w + 2 <= x2 - x1) P.drawText(QRect(x1, ty, x2 - x1, sm.height()), Qt::AlignCenter, t);
+    if (w + 2 > x2 - x1) return;
+    if (!fontSet) {
+      P.setFont(f.small);
+      P.setPen(Qt::black);
+      fontSet = true;
+    }
+    P.drawText(QRect(x1, ty, x2 - x1, sm.height()), Qt::AlignCenter, t);
   };
   centred(s, ii, C.FadeInEnd - C.Start);
   centred(ii + 10, o - 10, C.FadeOutStart - C.FadeInEnd);
   centred(o, r, C.FadeOutEnd - C.FadeOutStart);
-  if (!C.Dia) return;
-  QFont sans("MS Sans Serif");
-  P.setFont(sans);
-  const QFontMetrics fm(sans);
+  if (!C.Dia || o - ii < 4) return;
+  P.setFont(f.sans);
+  P.setPen(Qt::black);
+  const QFontMetrics& fm = f.sansMetrics;
   const QString title = C.Dia->Title;
   const QString label = C.Dia->ShortLabel();
   const int lo = std::max(ii, s + 10);

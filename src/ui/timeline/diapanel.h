@@ -3,8 +3,11 @@
 // dissolves, durations, titles, thumbnails) into a back buffer and lets the
 // user move and reshape events with the mouse.
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <cstdint>
+#include <memory>
 
 #include "ui/timeline/mediapanel.h"
 
@@ -56,6 +59,7 @@ class TDiaPanel : public TMediaPanel {
   int32_t TimeInfo() const override;
   void EndDrag() override;
   void DoRangeChanged() override;
+  void TrackDestroyed() override;
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -63,11 +67,20 @@ class TDiaPanel : public TMediaPanel {
 
  private:
   void RenderSlice(int32_t From, int32_t To);
-  void DrawCue(QPainter& P, int i);
+  void DrawCue(QPainter& P, const class TFastFill& F, int i);
   void DrawFades(QPainter& P, int i, int s, int ii, int o, int r);
   void DrawLevels(QPainter& P, int X1, int X2, int L1, int L2, int Curve, bool Rise) const;
   void DrawTexts(QPainter& P, const TCue& C, int s, int ii, int o, int r);
   void RepaintAll();
+
+  struct TFonts {
+    QFont small;
+    QFontMetrics smallMetrics;
+    QFont sans;
+    QFontMetrics sansMetrics;
+    int shortest;  // width of the shortest duration text
+  };
+  const TFonts& Fonts() const;
 
   TDiaTrack* track_ = nullptr;
   const TCurveTable* curves_ = nullptr;
@@ -78,6 +91,7 @@ class TDiaPanel : public TMediaPanel {
   bool showPicture_ = true;
   bool drawTitle_ = false;
   bool curvesAllowed_ = false;
+  mutable std::unique_ptr<TFonts> fonts_;
 };
 
 }  // namespace kadrin

@@ -32,6 +32,7 @@ void TMediaPanel::AttachTrack(TMediaTrack* Track) {
     track_->OnPolyMove = nullptr;
     track_->OnCountChanged = nullptr;
     track_->OnRepaintRange = nullptr;
+    track_->OnDestroyed = nullptr;
   }
   track_ = Track;
   if (!track_) return;
@@ -50,6 +51,13 @@ void TMediaPanel::AttachTrack(TMediaTrack* Track) {
   };
   track_->OnCountChanged = [this](TMediaTrack*) { emit OnCountChanged(this); };
   track_->OnRepaintRange = [this](TMediaTrack*, int32_t A, int32_t B) { RepaintRange(A, B); };
+  // A track that dies first leaves an empty panel, not a dangling one.
+  track_->OnDestroyed = [this](TMediaTrack*) {
+    track_ = nullptr;
+    dragMode_ = 0;
+    TrackDestroyed();
+    update();
+  };
 }
 
 int TMediaPanel::GetCount() const {

@@ -74,6 +74,8 @@ class TMediaPanel : public TBasePanel {
   // Hooks the track's callbacks to this panel; nullptr detaches.
   void AttachTrack(TMediaTrack* Track);
   TMediaTrack* MediaTrack() const { return track_; }
+  // The shown track was destroyed; descendants forget their own pointer to it.
+  virtual void TrackDestroyed() {}
 
   // Whether a press is meant for the elements rather than the cursors.
   virtual bool PressGoesToElements(const QMouseEvent* E) const;

@@ -12,14 +12,16 @@ QColor ColorFromRgb(uint32_t C) {
 
 void DrawFrame3D(QPainter& P, const QRect& R, const QColor& TopLeft, const QColor& BottomRight) {
   if (R.width() <= 0 || R.height() <= 0) return;
-  P.save();
-  P.setRenderHint(QPainter::Antialiasing, false);
   // Filled rectangles rather than lines: exact pixels at every device ratio.
+  // Smoothing would blur them at fractional ratios; the painter's state is
+  // saved only then, as saving it costs more than the frame.
+  const bool smooth = P.testRenderHint(QPainter::Antialiasing);
+  if (smooth) P.setRenderHint(QPainter::Antialiasing, false);
   P.fillRect(QRect(R.left(), R.top(), R.width(), 1), TopLeft);
   P.fillRect(QRect(R.left(), R.top(), 1, R.height()), TopLeft);
   P.fillRect(QRect(R.left(), R.bottom(), R.width(), 1), BottomRight);
   P.fillRect(QRect(R.right(), R.top(), 1, R.height()), BottomRight);
-  P.restore();
+  if (smooth) P.setRenderHint(QPainter::Antialiasing, true);
 }
 
 TBevelPanel::TBevelPanel(QWidget* parent) : QWidget(parent) {
