@@ -317,6 +317,38 @@ TEST(AuxPanel, TheLocatorSnapsToEventStartsOnly) {
   EXPECT_FALSE(f.panel.SnapPixel(601, t));
 }
 
+TEST(AuxPanel, TheDraggedLocatorCatchesAnEventStart) {
+  TPanelFixture f;
+  TAuxCue& c = f.Add(3000);
+  f.panel.SetLocator(1000);
+  f.panel.SetSnapToEvent(true);
+  std::vector<int32_t> seen;
+  QObject::connect(&f.panel, &TBasePanel::OnLocatorChanged,
+                   [&](TBasePanel*, int32_t T) { seen.push_back(T); });
+  QTest::mousePress(&f.panel, Qt::LeftButton, {}, QPoint(100, 30));
+  QTest::mouseMove(&f.panel, QPoint(200, 30));
+  QTest::mouseMove(&f.panel, QPoint(297, 30));
+  QTest::mouseRelease(&f.panel, Qt::LeftButton, {}, QPoint(297, 30));
+  EXPECT_EQ(seen, (std::vector<int32_t>{2000, 3000}));
+  EXPECT_EQ(c.Time(), 3000) << "the event itself stays";
+  EXPECT_EQ(f.panel.GetSelCount(), 0);
+}
+
+TEST(AuxPanel, TrackTitleOnlyWhenItFits) {
+  TPanelFixture f;
+  Shot(f.panel);
+  f.panel.SetColor(Qt::black);
+  EXPECT_EQ(Shot(f.panel).pixelColor(500, 25), QColor(Qt::black)) << "the arranger's colour";
+  f.track.SetTitle(QStringLiteral("Aux 1"));
+  const QRect middle(450, 10, 100, 30);
+  EXPECT_EQ(CountIn(Shot(f.panel), middle, f.panel.GridColor), 0);
+  f.track.SetDrawTitle(true);
+  EXPECT_GT(CountIn(Shot(f.panel), middle, f.panel.GridColor), 5);
+  // Too low a track leaves the title out.
+  f.panel.resize(1001, 12);
+  EXPECT_EQ(CountIn(Shot(f.panel), QRect(450, 0, 100, 11), f.panel.GridColor), 0);
+}
+
 TEST(AuxPanel, ASelectionMovesTogether) {
   TPanelFixture f;
   TAuxCue& a = f.Add(1000);

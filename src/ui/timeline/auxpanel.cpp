@@ -115,6 +115,12 @@ void TAuxPanel::showEvent(QShowEvent* event) {
   bufferValid_ = false;
 }
 
+void TAuxPanel::changeEvent(QEvent* event) {
+  TMediaPanel::changeEvent(event);
+  // The track title is drawn in the panel's font.
+  if (event->type() == QEvent::FontChange) RepaintAll();
+}
+
 void TAuxPanel::RepaintAll() {
   bufferValid_ = false;
   update();

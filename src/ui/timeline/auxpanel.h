@@ -42,6 +42,8 @@ class TAuxPanel : public TMediaPanel {
   int32_t TimeInfo() const override;
   bool HidesHelpLocator() const override { return true; }
   void DoRangeChanged() override;
+  void ColorChanged() override { RepaintAll(); }
+  void changeEvent(QEvent* event) override;
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
