@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -173,10 +172,7 @@ void TAuxPanel::DrawCue(QPainter& P, const TAuxCue& C) {
   P.setBrush(Qt::NoBrush);
   if (track_->Moving() && C.Selected) {
     // While the selection moves it is drawn as outlines only.
-    P.fillRect(QRect(box.left(), box.top(), box.width(), 1), kWhite);
-    P.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), kWhite);
-    P.fillRect(QRect(box.left(), box.top(), 1, box.height()), kWhite);
-    P.fillRect(QRect(box.right(), box.top(), 1, box.height()), kWhite);
+    DrawFrame3D(P, box, kWhite, kWhite);
     return;
   }
   const bool active = C.Active && !track_->InActive();
@@ -203,10 +199,7 @@ void TAuxPanel::DrawCue(QPainter& P, const TAuxCue& C) {
   if (C.Group != 0) P.fillRect(QRect(x + 1, bottom - 4, kAuxCuePixels - 1, 1), Qt::black);
   DrawTexts(P, C, x, top, bottom);
   if (C.Selected) {
-    P.fillRect(QRect(box.left(), box.top(), box.width(), 1), kRed);
-    P.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), kRed);
-    P.fillRect(QRect(box.left(), box.top(), 1, box.height()), kRed);
-    P.fillRect(QRect(box.right(), box.top(), 1, box.height()), kRed);
+    DrawFrame3D(P, box, kRed, kRed);
   } else {
     DrawFrame3D(P, box, light, kGrey);
   }
