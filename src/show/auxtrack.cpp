@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "show/showtime.h"
+
 namespace kadrin {
 
 TAuxTrack::TAuxTrack(int TrackNumber) : trackNumber_(TrackNumber) {}
@@ -94,6 +96,22 @@ void TAuxTrack::MoveElement(int Index, int32_t Delta) {
   const int32_t to = cue->EndTime();
   cue->MoveBy(Delta);
   RepaintRange(std::min(from, cue->Time()), std::max(to, cue->EndTime()));
+}
+
+void TAuxTrack::SingleMoveLimits(int Index, int32_t& MinDelta, int32_t& MaxDelta) const {
+  const TAuxCue* cue = Element(Index);
+  if (!cue) return;
+  if (cue->Freezed) {
+    MinDelta = 0;
+    MaxDelta = 0;
+    return;
+  }
+  // Events already overlapping a neighbour may at least stay where they are.
+  const int32_t left = Index == 0 ? -cue->Time() : std::min(LeftGap(Index), 0);
+  const int32_t right = Index == Count() - 1 ? std::max(kMaxShowTime - cue->EndTime(), 0)
+                                             : std::max(RightGap(Index), 0);
+  MinDelta = std::min(std::max(MinDelta, left), 0);
+  MaxDelta = std::max(std::min(MaxDelta, right), 0);
 }
 
 void TAuxTrack::SetCommand(int Index, bool On) {

@@ -49,6 +49,9 @@ class TAuxTrack : public TMediaTrack {
   // Shifts one element, as a single-element drag does; the caller keeps
   // Delta within the element's move limits so the order holds.
   void MoveElement(int Index, int32_t Delta);
+  // Narrows MinDelta..MaxDelta to how far element Index may move on its own:
+  // every other element stays behind, whatever its selection. Frozen: 0..0.
+  void SingleMoveLimits(int Index, int32_t& MinDelta, int32_t& MaxDelta) const;
 
   void SetCommand(int Index, bool On);
   void SetRelayMask(int Index, int32_t Mask);

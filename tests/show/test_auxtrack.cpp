@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "show/showtime.h"
 #include "support/track_fixture.h"
 
 namespace kadrin {
@@ -262,6 +263,43 @@ TEST_F(AuxTrackTest, MoveLimitsFollowNeighboursAndZoom) {
     EXPECT_EQ(lo, c.minDelta);
     EXPECT_EQ(hi, c.maxDelta);
   }
+}
+
+TEST_F(AuxTrackTest, SingleMoveLimitsIgnoreTheSelection) {
+  track.SetMsPerPixel(10);
+  // A 1000..1499 and B 2000..2499 selected, C 4000..4499, D 6000..6499 frozen.
+  Fill({Mk(1000, 0, true), Mk(2000, 0, true), Mk(4000), Mk(6000, 0, false, true)});
+  struct TCase {
+    int index;
+    int32_t minDelta, maxDelta;
+  } const cases[] = {
+      {0, -1000, 2000 - 1500},
+      // A selected neighbour still stays behind in a single-element move.
+      {1, 1500 - 2000, 4000 - 2500},
+      {2, 2500 - 4000, 6000 - 4500},
+      {3, 0, 0},
+      {9, -kNoLimit, kNoLimit},
+  };
+  for (const TCase& c : cases) {
+    int32_t lo = -kNoLimit, hi = kNoLimit;
+    track.SingleMoveLimits(c.index, lo, hi);
+    EXPECT_EQ(lo, c.minDelta) << c.index;
+    EXPECT_EQ(hi, c.maxDelta) << c.index;
+  }
+  // The last event stops at the longest show; an event overlapping its
+  // predecessor may stay but not go further left, and its predecessor may
+  // not go right.
+  Fill({Mk(6100)});
+  int32_t lo = -kNoLimit, hi = kNoLimit;
+  track.SingleMoveLimits(4, lo, hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, kMaxShowTime - 6600);
+  lo = -kNoLimit;
+  hi = kNoLimit;
+  track.SetFreezed(3, false);
+  track.SingleMoveLimits(3, lo, hi);
+  EXPECT_EQ(lo, 4500 - 6000);
+  EXPECT_EQ(hi, 0);
 }
 
 TEST_F(AuxTrackTest, PolyMoveShiftsTheSelection) {

@@ -20,6 +20,7 @@
 #include "show/auxtrack.h"
 #include "show/diatrack.h"
 #include "show/show.h"
+#include "ui/timeline/auxpanel.h"
 #include "ui/timeline/buttonpanel.h"
 #include "ui/timeline/diapanel.h"
 #include "ui/timeline/scrollpanel.h"
@@ -109,6 +110,29 @@ class TGallery : public QWidget {
     grid->addWidget(slides, 3, 2);
     grid->setColumnStretch(2, 1);
 
+    // The show's first aux track, in the arranger's colours, following the
+    // ruler like the slide track.
+    auxPanel = new TAuxPanel;
+    auxPanel->setFixedHeight(50);
+    auxPanel->SetColor(Qt::black);
+    auxPanel->SetTrack(&Show.AuxTrack(0));
+    auxPanel->SetMarkerList(&Show.Markers());
+    auxPanel->SetRange(0, 60000);
+    auxPanel->SetLocator(12000);
+    grid->addWidget(auxPanel, grid->rowCount(), 2);
+    connect(ruler, &TBasePanel::OnRangeChanged, this, [this](TBasePanel*, int32_t a, int32_t b) {
+      auxPanel->SetRange(a, b);
+      auxPanel->SetGridWidth(ruler->GridWidth());
+    });
+    connect(ruler, &TBasePanel::OnLocatorChanged, auxPanel,
+            [this](TBasePanel*, int32_t t) { auxPanel->SetLocator(t); });
+    connect(auxPanel, &TMediaPanel::OnGlobalSelect, this,
+            [](TMediaPanel* p, bool v, int i) { p->SelectAll(v, i); });
+    connect(auxPanel, &TBasePanel::OnLocatorChanged, ruler, &TBasePanel::OnLocatorChanged);
+    connect(auxPanel, &TMediaPanel::OnTimeInfo, this, [this](TMediaPanel*, int32_t t) {
+      if (t >= 0) timeLabel->SetValue(t);
+    });
+
     // The owner's part: the scroll bar and the zoom set the slice.
     connect(hor, &TScrollPanel::OnTrack, this,
             [this](TScrollPanel*, int32_t a, int32_t b) { ruler->SetRange(a, b); });
@@ -180,6 +204,7 @@ class TGallery : public QWidget {
 
   TTimePanel* ruler;
   TDiaPanel* slides;
+  TAuxPanel* auxPanel;
   TScrollPanel* hor;
   TScrollPanel* ver;
   TButtonPanel* buttons;
@@ -267,6 +292,14 @@ int Shots(TGallery& G, const QString& Dir) {
   G.slides->SetAlpin(false);
   G.slides->SelectElement(1, true);
   ok &= Save(G.slides, Dir, "slides-plain-selected");
+  // The aux track: as loaded, then with a selection and a switched-off event.
+  G.auxPanel->SetRange(0, 60000);
+  ok &= Save(G.auxPanel, Dir, "aux");
+  ok &= Save(G.auxPanel, Dir, "aux", 2.0);
+  G.auxPanel->SelectElement(1, true);
+  G.auxPanel->Track()->SetActive(2, false);
+  ok &= Save(G.auxPanel, Dir, "aux-selected");
+  ok &= Save(G.auxPanel, Dir, "aux-selected", 2.0);
   ok &= Save(&G, Dir, "gallery-changed");
   return ok ? 0 : 1;
 }
@@ -315,6 +348,36 @@ int main(int argc, char** argv) {
       show.DiaTrack(0).InsertCopy(cue);
     }
     show.DiaTrack(0).SetConnect(2, true);
+  }
+  if (show.AuxTrack(0).Count() == 0) {
+    // And some aux events: relays on and off, a dimmer ramp, a group.
+    struct {
+      int32_t time;
+      int32_t relays;
+      bool on;
+      const char* title;
+    } const events[] = {{2000, 0x0003, true, "Licht"},
+                        {9000, 0x0004, true, "Vorhang"},
+                        {16000, 0x0003, false, "Aus"},
+                        {30000, 0x7777, true, "Alle"},
+                        {45000, 0x1010, true, ""}};
+    for (const auto& e : events) {
+      TAuxCue cue;
+      cue.SetTime(e.time);
+      cue.RelayMask = e.relays;
+      cue.Command = e.on ? 1 : 0;
+      cue.Title = QString::fromUtf8(e.title);
+      show.AuxTrack(0).Add(cue);
+    }
+    // A ramp to 8 V over 10 s per full swing, and a jump to 3 V.
+    show.AuxTrack(0).Element(1)->DimmerMask = 0x3;
+    show.AuxTrack(0).Element(1)->Level = 800;
+    show.AuxTrack(0).Element(1)->Rate = 10;
+    show.AuxTrack(0).Element(4)->DimmerMask = 0x1;
+    show.AuxTrack(0).Element(4)->Level = 300;
+    show.AuxTrack(0).SetGroup(3, 1);
+    show.AuxTrack(0).SetGroup(4, 1);
+    show.BuildAuxList();
   }
   TGallery gallery(show);
   if (parser.isSet(QStringLiteral("shots")))

@@ -211,6 +211,7 @@ void TMediaPanel::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   emit OnCheckRange(this, PixelToTime(p.x()));
+  if (HidesHelpLocator()) SetUseHelpLocator(false);
   if (poly) {
     d = Limit(d, minDelta_, maxDelta_);
     if (isSignalConnected(QMetaMethod::fromSignal(&TMediaPanel::OnPolyMove)))

@@ -91,6 +91,8 @@ class TMediaPanel : public TBasePanel {
   // What OnTimeInfo reports in the current drag mode.
   virtual int32_t TimeInfo() const = 0;
   virtual void EndDrag() {}
+  // Whether the panel hides its own help locator while an element moves.
+  virtual bool HidesHelpLocator() const { return false; }
   virtual void RepaintElement(int Index);
 
   void DoHelpLocatorChanged(int32_t T);

@@ -1,0 +1,67 @@
+#pragma once
+// The panel of one aux track: draws the visible slice of its aux events
+// (50-pixel boxes with the relay command, the addressed relays, a dimmer mark
+// and the title) into a back buffer and moves events with the mouse.
+
+#include <QImage>
+#include <cstdint>
+
+#include "ui/timeline/mediapanel.h"
+
+namespace kadrin {
+
+class TAuxCue;
+class TAuxTrack;
+
+class TAuxPanel : public TMediaPanel {
+  Q_OBJECT
+
+ public:
+  explicit TAuxPanel(QWidget* parent = nullptr);
+  ~TAuxPanel() override;
+
+  // The shown track; not owned. The panel hands it its zoom, which sets how
+  // long an event is in ms.
+  TAuxTrack* Track() const { return track_; }
+  void SetTrack(TAuxTrack* Track);
+
+  void SetGridWidth(float V) override;
+  void SetDrawGrid(bool V) override;
+  bool SnapPixel(int32_t X, int32_t& Time) const override;
+
+  void RepaintRange(int32_t From, int32_t To) override;
+
+  // The drag zone of a press at X on event i: 1 = the whole body, 0 = none
+  // (frozen, or X not on the event).
+  int HitZone(int i, int X) const;
+
+ protected:
+  uint8_t BeginDrag(int Index, QPoint P, int Count, int32_t& MinDelta, int32_t& MaxDelta) override;
+  bool IsPolyMode(uint8_t Mode) const override { return Mode == 2; }
+  int32_t DragStep(int32_t D) override;
+  int32_t TimeInfo() const override;
+  bool HidesHelpLocator() const override { return true; }
+  void DoRangeChanged() override;
+  void ColorChanged() override { RepaintAll(); }
+  void changeEvent(QEvent* event) override;
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void RenderSlice(int32_t From, int32_t To);
+  void DrawCue(QPainter& P, const TAuxCue& C);
+  void DrawTexts(QPainter& P, const TAuxCue& C, int X, int Top, int Bottom);
+  void RepaintAll();
+  // Events are as long as their fixed width at this panel's zoom.
+  void SyncZoom();
+  // The length of one pixel in ms, at least 1.
+  int32_t PixelMs() const;
+
+  TAuxTrack* track_ = nullptr;
+  QImage buffer_;
+  bool bufferValid_ = false;
+};
+
+}  // namespace kadrin
