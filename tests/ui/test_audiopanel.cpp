@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -306,6 +307,99 @@ TEST(AudioPanel, DoubleClickPopupAndDragOutGoToTheOwner) {
   EXPECT_EQ(f.track.Sample(0)->StartTime(), 1000);
 }
 
+// A move with buttons held and modifiers, which QTest::mouseMove cannot send.
+void Move(QWidget& W, QPoint P, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods = {}) {
+  QMouseEvent e(QEvent::MouseMove, P, W.mapToGlobal(P), Qt::NoButton, Buttons, Mods);
+  QApplication::sendEvent(&W, &e);
+}
+
+// In edit mode the default envelope's ends sit at x 100 and 500, y 29 (unity).
+TEST(AudioPanel, EditModeAddsDragsAndDeletesEnvelopePoints) {
+  TPanelFixture f;
+  TSample& s = f.Add(1000, 4000);
+  f.track.SetEditMode(true);
+  int finals = 0;
+  QObject::connect(&f.panel, &TMediaPanel::OnFinalChange, [&](TMediaPanel*) { ++finals; });
+  QTest::mouseDClick(&f.panel, Qt::LeftButton, {}, QPoint(300, 29));
+  ASSERT_EQ(s.Envelope().size(), 3u);
+  EXPECT_EQ(s.Envelope()[1], (TEnvelopePoint{88200, 16384, false}));
+
+  // Right 500 ms and up to the volume of y = 15.
+  f.Drag(QPoint(300, 29), QPoint(350, 15));
+  EXPECT_EQ(s.Envelope()[1], (TEnvelopePoint{110250, 41 * 32768 / 54, true}));
+  EXPECT_EQ(f.panel.HelpLocator(), -1);
+  EXPECT_EQ(f.panel.DragMode(), 0);
+  EXPECT_EQ(s.StartTime(), 1000) << "the sample stays";
+  // Ctrl holds the volume, Shift the time.
+  QTest::mousePress(&f.panel, Qt::LeftButton, {}, QPoint(350, 15));
+  Move(f.panel, QPoint(400, 40), Qt::LeftButton, Qt::ControlModifier);
+  QTest::mouseRelease(&f.panel, Qt::LeftButton, {}, QPoint(400, 40));
+  EXPECT_EQ(s.Envelope()[1], (TEnvelopePoint{132300, 41 * 32768 / 54, true}));
+  QTest::mousePress(&f.panel, Qt::LeftButton, {}, QPoint(400, 15));
+  Move(f.panel, QPoint(450, 29), Qt::LeftButton, Qt::ShiftModifier);
+  QTest::mouseRelease(&f.panel, Qt::LeftButton, {}, QPoint(450, 29));
+  EXPECT_EQ(s.Envelope()[1], (TEnvelopePoint{132300, 16384, true}));
+  // A point cannot pass its neighbour.
+  f.Drag(QPoint(400, 29), QPoint(900, 29));
+  EXPECT_LT(s.Envelope()[1].Position, 176400);
+  EXPECT_GT(s.Envelope()[1].Position, 176400 - 100);
+  f.Drag(QPoint(499, 29), QPoint(400, 29));
+
+  // The first point only changes volume.
+  f.Drag(QPoint(100, 29), QPoint(150, 40));
+  EXPECT_EQ(s.Envelope()[0], (TEnvelopePoint{0, 16 * 32768 / 54, true}));
+  // A double click removes a point, but never an end.
+  QTest::mouseDClick(&f.panel, Qt::LeftButton, {}, QPoint(100, 40));
+  EXPECT_EQ(s.Envelope().size(), 3u);
+  QTest::mouseDClick(&f.panel, Qt::LeftButton, {}, QPoint(400, 29));
+  EXPECT_EQ(s.Envelope().size(), 2u);
+  EXPECT_GE(finals, 5);
+}
+
+TEST(AudioPanel, EditModeRubberBandSelectsAndAStillRightClickOpensTheMenu) {
+  TPanelFixture f;
+  TSample& s = f.Add(1000, 4000);
+  s.SetEnvelope({{0, 16384}, {44100, 16384}, {88200, 16384}, {132300, 16384}, {176400, 16384}});
+  f.track.SetEditMode(true);
+  std::vector<int> popup;
+  QObject::connect(&f.panel, &TMediaPanel::OnElementPopup,
+                   [&](TMediaPanel*, int I, QPoint) { popup.push_back(I); });
+  QTest::mousePress(&f.panel, Qt::RightButton, {}, QPoint(150, 10));
+  Move(f.panel, QPoint(320, 50), Qt::RightButton);
+  QTest::mouseRelease(&f.panel, Qt::RightButton, {}, QPoint(320, 50));
+  std::vector<bool> selected;
+  for (const TEnvelopePoint& e : s.Envelope()) selected.push_back(e.Selected);
+  EXPECT_EQ(selected, (std::vector<bool>{false, true, true, false, false}));
+  EXPECT_TRUE(popup.empty());
+  // Selected points are framed red once the peaks are in (the waveform shows in edit mode).
+  EXPECT_TRUE(Eventually([&] { return Shot(f.panel).pixelColor(197, 29) == kRed; }));
+  EXPECT_EQ(Shot(f.panel).pixelColor(397, 29), Qt::black);
+
+  QTest::mousePress(&f.panel, Qt::RightButton, {}, QPoint(250, 45));
+  QTest::mouseRelease(&f.panel, Qt::RightButton, {}, QPoint(250, 45));
+  EXPECT_EQ(popup, std::vector<int>{0});
+  // A left press beside the points clears the selection.
+  QTest::mouseClick(&f.panel, Qt::LeftButton, {}, QPoint(250, 45));
+  EXPECT_EQ(s.SelectedPointCount(), 0);
+}
+
+TEST(AudioPanel, EditModeLeavesCutSamplesAlone) {
+  TPanelFixture f;
+  f.Add(1000, 4000);
+  TSample& s = *f.track.Sample(0);
+  s.SetCuts({{100000, 1000}});
+  f.track.SetEditMode(true);
+  QTest::mouseMove(&f.panel, QPoint(300, 29));
+  EXPECT_EQ(f.panel.cursor().shape(), Qt::ForbiddenCursor);
+  QTest::mouseDClick(&f.panel, Qt::LeftButton, {}, QPoint(300, 29));
+  f.Drag(QPoint(100, 29), QPoint(150, 40));
+  EXPECT_EQ(s.Envelope(), (std::vector<TEnvelopePoint>{{0, 16384}, {176400, 16384}}));
+  EXPECT_EQ(s.StartTime(), 1000);
+  f.track.SetEditMode(false);
+  QTest::mouseMove(&f.panel, QPoint(310, 29));
+  EXPECT_NE(f.panel.cursor().shape(), Qt::ForbiddenCursor);
+}
+
 TEST(AudioPanel, TinyPanelsAndFarTimesDoNotCrash) {
   for (int w : {0, 1, 2}) {
     TPanelFixture f;
@@ -323,6 +417,10 @@ TEST(AudioPanel, TinyPanelsAndFarTimesDoNotCrash) {
     f.Drag(QPoint(200, 10), QPoint(399, 10));
     Shot(f.panel);
     f.panel.SetRange(1000, 1001);
+    Shot(f.panel);
+    f.track.SetEditMode(true);
+    f.Drag(QPoint(0, 10), QPoint(399, 30));
+    QTest::mouseDClick(&f.panel, Qt::LeftButton, {}, QPoint(200, 20));
     Shot(f.panel);
     EXPECT_LE(f.track.SampleEnd(0), f.track.SampleStart(1)) << w;
   }

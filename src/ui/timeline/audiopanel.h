@@ -52,6 +52,8 @@ class TAudioPanel : public TMediaPanel {
   int HitZone(int i, QPoint P) const;
   // Whether the last drawing of sample i read its file directly.
   bool DirectMode(int i) const;
+  // Edit mode: the envelope point of sample i under P, -1 when none.
+  int PointAt(int i, QPoint P) const;
 
  signals:
   // The peak data of a sample's file could not be read; its waveform is off.
@@ -65,6 +67,10 @@ class TAudioPanel : public TMediaPanel {
   void EndDrag() override;
   void DoRangeChanged() override;
 
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -74,6 +80,8 @@ class TAudioPanel : public TMediaPanel {
     int s, i, o, e;  // pixels of start, fade-in end, fade-out start, end
   };
   TXs Pixels(const TSample& S) const;
+  // Registers the file with the peak cache; false until its peaks are in.
+  bool PeaksReady(const QString& File);
   void RenderSlice(int32_t From, int32_t To);
   void DrawSample(QPainter& P, int i);
   // Draws the waveform columns and the gain curve; false when none was drawn.
@@ -82,6 +90,16 @@ class TAudioPanel : public TMediaPanel {
   void DrawHandles(QPainter& P, int i, const TXs& X, const QColor& Fill, const QColor& Light);
   void DrawTexts(QPainter& P, const TSample& S, const TXs& X, const QColor& Small,
                  const QColor& TitleColor, bool Direct);
+  // Envelope points on screen: y of a volume and back, x of a file frame.
+  int PointY(int32_t Volume) const;
+  int32_t VolumeAtY(int Y) const;
+  int PointX(const TSample& S, int64_t Frame) const;
+  // The file position under X in ms (edit mode works on uncut samples only).
+  int32_t FileMsAt(const TSample& S, int X) const;
+  void EditPress(QMouseEvent* event, int Index);
+  void EditMove(QPoint P, Qt::KeyboardModifiers Mods);
+  void EditRelease(QMouseEvent* event);
+  void UpdateEditCursor(QPoint P);
   void RepaintAll();
   void ReleaseAll();
   void CheckPending();
@@ -98,6 +116,23 @@ class TAudioPanel : public TMediaPanel {
   bool alpin_ = false;
   bool waveForm_ = false;
   bool displaySpikes_ = true;
+
+  // Edit mode gestures: a point drag or a rubber band, with the button that
+  // started it.
+  bool pointerDragging_ = false;
+  bool pointDrag_ = false;
+  bool pointSelectOnRelease_ = false;
+  bool pointsMoved_ = false;
+  Qt::MouseButton editButton_ = Qt::NoButton;
+  int hitPoint_ = -1;
+  int anchorPoint_ = -1;
+  int32_t anchorTime_ = 0;  // the dragged point's file position in ms
+  int32_t anchorVolume_ = 0;
+  int32_t minTime_ = 0, maxTime_ = 0;
+  int32_t minVolume_ = 0, maxVolume_ = 0;
+  int32_t bandTime_ = 0;
+  int bandY_ = 0;
+  QRect band_;
 };
 
 }  // namespace kadrin

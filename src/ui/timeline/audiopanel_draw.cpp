@@ -85,6 +85,13 @@ void TAudioPanel::paintEvent(QPaintEvent* event) {
   p.setClipRegion(event->region());
   p.drawImage(0, 0, buffer_);
   PaintBevels(p);
+  if (!band_.isNull()) {
+    // The rubber band of the edit mode.
+    QPen pen(Qt::black, 1, Qt::DotLine);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(band_.adjusted(0, 0, -1, -1));
+  }
   DrawLocators(p);
 }
 
@@ -131,8 +138,7 @@ void TAudioPanel::DrawSample(QPainter& P, int i) {
   P.fillRect(box, fill);
   const bool edit = track_->EditMode();
   bool direct = false;
-  const bool wantWave =
-      (waveForm_ && s.ShowWaveform) || (edit && peaks_ && peaks_->Ready(s.FileName()));
+  const bool wantWave = (waveForm_ && s.ShowWaveform) || (edit && PeaksReady(s.FileName()));
   const bool drew =
       wantWave && box.height() > 21 && x.e >= 0 && x.s < width() && DrawWave(P, s, x, wave, direct);
   if (direct)
@@ -168,15 +174,29 @@ void TAudioPanel::DrawSample(QPainter& P, int i) {
   }
 }
 
+bool TAudioPanel::PeaksReady(const QString& File) {
+  if (!peaks_ || File.isEmpty()) return false;
+  if (!requested_.contains(File)) {
+    peaks_->Request(File);
+    requested_.insert(File);
+  }
+  try {
+    if (peaks_->Fill(File, 0, 0, nullptr, 0)) return true;
+  } catch (const EWaveError&) {
+    return false;  // a file without peaks is not waited for
+  }
+  // The picture follows when they arrive.
+  pending_.insert(File);
+  if (!pendingTimer_.isActive()) pendingTimer_.start();
+  return false;
+}
+
 bool TAudioPanel::DrawWave(QPainter& P, TSample& S, const TXs& X, const QColor& Wave,
                            bool& Direct) {
   const int rate = S.Format().SampleRate;
   if (!peaks_ || rate <= 0 || width() < 2) return false;
   const QString file = S.FileName();
-  if (!requested_.contains(file)) {
-    peaks_->Request(file);
-    requested_.insert(file);
-  }
+  PeaksReady(file);
   const int xa = std::max(X.s, 0);
   const int xb = std::min(X.e, width() - 1);
   if (xa > xb) return false;
@@ -251,10 +271,10 @@ bool TAudioPanel::DrawWave(QPainter& P, TSample& S, const TXs& X, const QColor& 
 void TAudioPanel::DrawCurve(QPainter& P, const TSample& S, const QRect& Box) const {
   const std::vector<TGainPoint>& curve = S.GainCurve();
   if (curve.empty()) return;
+  // The same heights as the envelope points of the edit mode.
   auto at = [&](const TGainPoint& g) {
     const int x = TimeToPixelClamped(int64_t{S.StartTime()} + S.Ms(g.Position));
-    const int y = Box.bottom() - static_cast<int>(int64_t{g.Gain} * Box.height() / 32768);
-    return QPoint(x, std::clamp(y, Box.top(), Box.bottom()));
+    return QPoint(x, std::clamp(PointY(g.Gain), Box.top(), Box.bottom()));
   };
   QPolygon line;
   for (const TGainPoint& g : curve) line << at(g);
