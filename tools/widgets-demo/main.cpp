@@ -314,6 +314,14 @@ int Shots(TGallery& G, const QString& Dir) {
   G.sounds->SetRange(29500, 32500);
   ok &= Save(G.sounds, Dir, "audio-direct");
   G.sounds->SetRange(0, 60000);
+  // Envelope editing: the bare envelopes with a selected point.
+  if (TSample* s = G.sounds->Track()->Sample(1)) {
+    s->SetEnvelope({{0, 16384}, {s->DataLength() / 3, 28000, true}, {s->DataLength(), 9000}});
+    G.sounds->Track()->SetEditMode(true);
+    ok &= Save(G.sounds, Dir, "audio-edit");
+    ok &= Save(G.sounds, Dir, "audio-edit", 2.0);
+    G.sounds->Track()->SetEditMode(false);
+  }
   ok &= Save(&G, Dir, "gallery-changed");
   return ok ? 0 : 1;
 }
