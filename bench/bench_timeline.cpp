@@ -3,20 +3,29 @@
 // thumbnails, a locator step, and a window of every track of a large show.
 
 #include <benchmark/benchmark.h>
+#include <sndfile.h>
 
 #include <QApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "pictures/avpicture.h"
 #include "pictures/diacache.h"
 #include "platform/markerlist.h"
+#include "platform/wavepeaks.h"
+#include "show/audiotrack.h"
+#include "show/auxcue.h"
+#include "show/auxtrack.h"
 #include "show/cue.h"
 #include "show/dia.h"
 #include "show/diatrack.h"
+#include "show/sample.h"
+#include "ui/timeline/audiopanel.h"
+#include "ui/timeline/auxpanel.h"
 #include "ui/timeline/diapanel.h"
 #include "ui/timeline/timepanel.h"
 
@@ -126,35 +135,100 @@ void BM_SlideTrackLocatorStep(benchmark::State& State) {
 }
 BENCHMARK(BM_SlideTrackLocatorStep)->Unit(benchmark::kMicrosecond);
 
-// The arranger's tracks in one window: 16 slide tracks of 1,000 events each
-// and the ruler, the whole show in view.
+// A minute of 44.1 kHz stereo noise-like sound, so every column has a shape.
+QString WriteMinute(const QTemporaryDir& Dir) {
+  const QString path = Dir.filePath("minute.wav");
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+  std::vector<int16_t> data(static_cast<size_t>(60 * 44100 * 2));
+  uint32_t x = 1;
+  for (size_t i = 0; i < data.size(); ++i) {
+    x = x * 1664525u + 1013904223u;
+    const double env = 0.2 + 0.8 * std::abs(std::sin(static_cast<double>(i) / 90000.0));
+    data[i] = static_cast<int16_t>((static_cast<int>(x >> 16) - 32768) * env * 0.7);
+  }
+  sf_writef_short(f, data.data(), static_cast<sf_count_t>(data.size() / 2));
+  sf_close(f);
+  return path;
+}
+
+// The arranger's 28 tracks in one window, the whole show in view: 16 slide
+// tracks of 1,000 events each, 8 audio tracks of minute-long samples with
+// their waveforms, 4 aux tracks of 250 events each, and the ruler.
 struct TShowWindow {
+  static constexpr int32_t kEnd = 2000000;
+  QTemporaryDir dir;
+  TWavePeaks peaks{dir.filePath("peaks")};
   std::vector<std::unique_ptr<TDiaTrack>> tracks;  // outlive their panels
+  std::vector<std::unique_ptr<TAudioTrack>> audioTracks;
+  std::vector<std::unique_ptr<TAuxTrack>> auxTracks;
   QWidget window;
   TTimePanel* ruler = nullptr;
   std::vector<TDiaPanel*> panels;
+  std::vector<TMediaPanel*> all;
   TShowWindow() {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const int32_t end = 2000000;
     ruler = new TTimePanel;
     ruler->setFixedHeight(28);
-    ruler->SetRange(0, end);
+    ruler->SetRange(0, kEnd);
     layout->addWidget(ruler);
+    auto place = [&](TMediaPanel* P) {
+      P->setFixedHeight(40);
+      P->SetRange(0, kEnd);
+      layout->addWidget(P);
+      all.push_back(P);
+    };
     for (int k = 0; k < 16; ++k) {
       tracks.push_back(std::make_unique<TDiaTrack>(k));
       FillTrack(*tracks.back(), 1000, 2000, {});
       auto* p = new TDiaPanel;
-      p->setFixedHeight(50);
       p->SetTrack(tracks.back().get());
-      p->SetRange(0, end);
       p->SetAlpin(true);
-      layout->addWidget(p);
+      place(p);
       panels.push_back(p);
     }
-    window.resize(kWidth, 28 + 16 * 50);
+    const QString wave = WriteMinute(dir);
+    for (int k = 0; k < 8; ++k) {
+      audioTracks.push_back(std::make_unique<TAudioTrack>(k));
+      TSample s;
+      s.SetFileName(wave);
+      for (int32_t t = k * 3000; t + 60000 <= kEnd; t += 61000) {
+        s.SetInPoint(0);
+        s.SetOutPoint(60000);
+        s.SetStartTime(t);
+        s.SetFadeInEnd(t + 2000);
+        s.SetFadeOutStart(t + 58000);
+        audioTracks.back()->AddSample(s);
+      }
+      auto* p = new TAudioPanel;
+      p->SetTrack(audioTracks.back().get());
+      p->SetWavePeaks(&peaks);
+      p->SetWaveForm(true);
+      p->SetAlpin(true);
+      place(p);
+    }
+    for (int k = 0; k < 4; ++k) {
+      auxTracks.push_back(std::make_unique<TAuxTrack>(k));
+      for (int n = 0; n < 250; ++n) {
+        TAuxCue c;
+        c.SetTime(n * 8000 + k * 500);
+        c.RelayMask = 1 << (n % 12);
+        c.Command = n % 2;
+        auxTracks.back()->Add(c);
+      }
+      auto* p = new TAuxPanel;
+      p->SetTrack(auxTracks.back().get());
+      place(p);
+    }
+    window.resize(kWidth, 28 + 28 * 40);
     window.show();
+    window.grab();  // asks for the peaks
+    peaks.Wait(wave, 60000);
     QApplication::processEvents();
   }
 };
@@ -163,7 +237,7 @@ void BM_ShowWindowRepaint(benchmark::State& State) {
   App();
   TShowWindow w;
   for (auto _ : State) {
-    for (TDiaPanel* p : w.panels) p->RepaintRange(p->DispMin(), p->DispMax());
+    for (TMediaPanel* p : w.all) p->RepaintRange(p->DispMin(), p->DispMax());
     w.window.grab();
   }
 }
@@ -175,7 +249,7 @@ void BM_ShowWindowDrawOnly(benchmark::State& State) {
   App();
   TShowWindow w;
   for (auto _ : State)
-    for (TDiaPanel* p : w.panels) p->RepaintRange(p->DispMin(), p->DispMax());
+    for (TMediaPanel* p : w.all) p->RepaintRange(p->DispMin(), p->DispMax());
 }
 BENCHMARK(BM_ShowWindowDrawOnly)->Unit(benchmark::kMillisecond);
 
@@ -193,7 +267,7 @@ void BM_ShowWindowLocatorStep(benchmark::State& State) {
   for (auto _ : State) {
     t = (t + 100) % 2000000;
     w.ruler->SetLocator(t);
-    for (TDiaPanel* p : w.panels) p->SetLocator(t);
+    for (TMediaPanel* p : w.all) p->SetLocator(t);
     QApplication::processEvents();
   }
 }

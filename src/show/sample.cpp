@@ -273,6 +273,89 @@ void TSample::BuildEditCurve() {
   add(out - in, EnvelopeAt(out), false);
 }
 
+void TSample::SetPointSelected(int Index, bool Value) {
+  std::vector<TEnvelopePoint> env = Envelope();
+  if (Index < 0 || Index >= static_cast<int>(env.size())) return;
+  env[static_cast<size_t>(Index)].Selected = Value;
+  SetEnvelope(env);
+}
+
+void TSample::SelectPoints(const std::vector<int>& Indexes) {
+  std::vector<TEnvelopePoint> env = Envelope();
+  for (TEnvelopePoint& e : env) e.Selected = false;
+  for (int i : Indexes)
+    if (i >= 0 && i < static_cast<int>(env.size())) env[static_cast<size_t>(i)].Selected = true;
+  SetEnvelope(env);
+}
+
+int TSample::SelectedPointCount() const {
+  const std::vector<TEnvelopePoint>& env = Envelope();
+  return static_cast<int>(
+      std::count_if(env.begin(), env.end(), [](const TEnvelopePoint& e) { return e.Selected; }));
+}
+
+TSample::TPointRoom TSample::SelectedPointRoom() const {
+  const std::vector<TEnvelopePoint>& env = Envelope();
+  const int n = static_cast<int>(env.size());
+  TPointRoom room;
+  bool any = false;
+  for (int i = 0; i < n; ++i) {
+    const TEnvelopePoint& e = env[static_cast<size_t>(i)];
+    if (!e.Selected) continue;
+    if (!any) {
+      room = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), -kMaxVolume,
+              kMaxVolume};
+      any = true;
+    }
+    room.MinVolume = std::max(room.MinVolume, -e.Volume);
+    room.MaxVolume = std::min(room.MaxVolume, kMaxVolume - e.Volume);
+    if (i == 0 || i == n - 1) {
+      room.MinFrames = std::max<int64_t>(room.MinFrames, 0);
+      room.MaxFrames = std::min<int64_t>(room.MaxFrames, 0);
+      continue;
+    }
+    const TEnvelopePoint& prev = env[static_cast<size_t>(i - 1)];
+    const TEnvelopePoint& next = env[static_cast<size_t>(i + 1)];
+    if (!prev.Selected) room.MinFrames = std::max(room.MinFrames, prev.Position + 1 - e.Position);
+    if (!next.Selected) room.MaxFrames = std::min(room.MaxFrames, next.Position - 1 - e.Position);
+  }
+  // Neighbours one frame apart leave no room either way.
+  room.MinFrames = std::min<int64_t>(room.MinFrames, 0);
+  room.MaxFrames = std::max<int64_t>(room.MaxFrames, 0);
+  return room;
+}
+
+void TSample::MovePoints(int64_t Frames, int32_t Volume) {
+  std::vector<TEnvelopePoint> env = Envelope();
+  for (TEnvelopePoint& e : env) {
+    if (!e.Selected) continue;
+    e.Position += Frames;
+    e.Volume = std::clamp(e.Volume + Volume, 0, kMaxVolume);
+  }
+  SetEnvelope(env);
+}
+
+int TSample::InsertPoint(int64_t Position, int32_t Volume) {
+  std::vector<TEnvelopePoint> env = Envelope();
+  if (env.size() < 2 || Position <= env.front().Position || Position >= env.back().Position)
+    return -1;
+  auto at = std::lower_bound(env.begin(), env.end(), Position,
+                             [](const TEnvelopePoint& e, int64_t p) { return e.Position < p; });
+  if (at->Position == Position) return -1;
+  const int index = static_cast<int>(at - env.begin());
+  env.insert(at, TEnvelopePoint{Position, std::clamp(Volume, 0, kMaxVolume), false});
+  SetEnvelope(env);
+  return index;
+}
+
+bool TSample::DeletePoint(int Index) {
+  std::vector<TEnvelopePoint> env = Envelope();
+  if (Index <= 0 || Index >= static_cast<int>(env.size()) - 1) return false;
+  env.erase(env.begin() + Index);
+  SetEnvelope(env);
+  return true;
+}
+
 void TSample::RebuildGainCurve() {
   gainCurve_.clear();
   if (!Empty() && Owner) {

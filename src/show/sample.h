@@ -91,6 +91,28 @@ class TSample : public TWaveFile {
   // Volume of the envelope at file frame X.
   int64_t EnvelopeAt(int64_t X) const;
 
+  // Envelope editing: point selection, moving the selected points together,
+  // adding and removing points. Each change rebuilds the gain curve.
+  struct TPointRoom {
+    int64_t MinFrames = 0, MaxFrames = 0;
+    int32_t MinVolume = 0, MaxVolume = 0;
+  };
+  void SetPointSelected(int Index, bool Value);
+  // Exactly the listed points are selected afterwards.
+  void SelectPoints(const std::vector<int>& Indexes);
+  int SelectedPointCount() const;
+  // How far all selected points may move together: volumes stay 0..32768,
+  // the first and last point keep their position, and no point comes closer
+  // than one frame to a neighbour that stays behind.
+  TPointRoom SelectedPointRoom() const;
+  // Moves the selected points; the caller keeps to the room.
+  void MovePoints(int64_t Frames, int32_t Volume);
+  // The new point's index, or -1 when Position is at or outside the first or
+  // last point or taken by another point.
+  int InsertPoint(int64_t Position, int32_t Volume);
+  // The first and the last point stay.
+  bool DeletePoint(int Index);
+
   const std::vector<TGainPoint>& GainCurve() const { return gainCurve_; }
   void RebuildGainCurve();
   // The curve as the wave reader takes it.

@@ -254,6 +254,44 @@ TEST_F(SampleTest, EditModeCurveIsTheBareEnvelope) {
   EXPECT_TRUE(s.PlaybackGainList().empty());
 }
 
+TEST_F(SampleTest, EnvelopePointsMoveTogetherWithinTheirRoom) {
+  track.SetEditMode(true);
+  s.SetEnvelope({{0, 16384}, {2000, 8000}, {4000, 20000}, {6000, 16384}, {10000, 16384}});
+  s.SelectPoints({1, 2});
+  EXPECT_EQ(s.SelectedPointCount(), 2);
+  TSample::TPointRoom room = s.SelectedPointRoom();
+  // The pair moves as one: only the neighbours that stay behind limit it.
+  EXPECT_EQ(room.MinFrames, -1999);
+  EXPECT_EQ(room.MaxFrames, 1999);
+  EXPECT_EQ(room.MinVolume, -8000);
+  EXPECT_EQ(room.MaxVolume, 32768 - 20000);
+  s.MovePoints(500, 1000);
+  EXPECT_EQ(s.Envelope()[1], (TEnvelopePoint{2500, 9000, true}));
+  EXPECT_EQ(s.Envelope()[2], (TEnvelopePoint{4500, 21000, true}));
+  // The edit curve shows the moved points with their flags.
+  EXPECT_EQ(s.GainCurve()[2], (TGainPoint{2500, 9000, 9000, 9000, true}));
+
+  // The first and the last point only change volume.
+  s.SelectPoints({0, 2});
+  room = s.SelectedPointRoom();
+  EXPECT_EQ(room.MinFrames, 0);
+  EXPECT_EQ(room.MaxFrames, 0);
+  s.SetPointSelected(0, false);
+  EXPECT_EQ(s.SelectedPointCount(), 1);
+  EXPECT_EQ(s.SelectedPointRoom().MinFrames, 2500 + 1 - 4500);
+  s.SelectPoints({});
+  EXPECT_EQ(s.SelectedPointRoom().MaxFrames, 0);
+
+  // Points go in strictly between the ends and on free positions only.
+  for (int64_t taken : {0, 2500, 10000, 12000, -5}) EXPECT_EQ(s.InsertPoint(taken, 1), -1);
+  EXPECT_EQ(s.InsertPoint(3000, 40000), 2);
+  EXPECT_EQ(s.Envelope()[2].Volume, 32768);
+  EXPECT_FALSE(s.DeletePoint(0));
+  EXPECT_FALSE(s.DeletePoint(5));
+  EXPECT_TRUE(s.DeletePoint(2));
+  EXPECT_EQ(s.Envelope().size(), 5u);
+}
+
 TEST_F(SampleTest, DamagedInputNeverLeavesTheCurve) {
   struct {
     std::function<void(TSample&)> setup;

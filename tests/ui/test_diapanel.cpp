@@ -9,13 +9,19 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "pictures/avpicture.h"
 #include "pictures/diacache.h"
 #include "platform/markerlist.h"
+#include "show/audiotrack.h"
+#include "show/auxcue.h"
+#include "show/auxtrack.h"
 #include "show/cue.h"
 #include "show/dia.h"
 #include "show/diatrack.h"
+#include "ui/timeline/audiopanel.h"
+#include "ui/timeline/auxpanel.h"
 #include "ui/timeline/diapanel.h"
 #include "ui/widgets/fastfill.h"
 
@@ -555,16 +561,17 @@ TEST(DiaPanel, ThumbnailAndTitle) {
   TDia::SetPictureDir({});
 }
 
-// The arranger may replace a show while its panels stay.
-TEST(DiaPanel, ATrackDestroyedFirstLeavesAnEmptyPanel) {
-  TDiaPanel panel;
+// The arranger may replace a show while its panels stay: every kind of
+// track panel forgets a track destroyed before it.
+template <class TPanel, class TTrack>
+void DestroyTrackFirst(const std::function<void(TTrack&)>& Fill) {
+  TPanel panel;
   panel.resize(400, 60);
   panel.show();
   {
-    TDiaTrack track(0);
+    TTrack track;
     panel.SetTrack(&track);
-    TCue c = MakeCue(1000, 2000, 4000, 5000);
-    track.InsertCopy(c);
+    Fill(track);
     Shot(panel);
     QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(12, 30));
   }
@@ -572,6 +579,17 @@ TEST(DiaPanel, ATrackDestroyedFirstLeavesAnEmptyPanel) {
   QTest::mouseMove(&panel, QPoint(30, 30));
   QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(30, 30));
   EXPECT_EQ(Shot(panel).pixelColor(12, 30), panel.Color());
+}
+
+TEST(TrackPanels, ATrackDestroyedFirstLeavesAnEmptyPanel) {
+  DestroyTrackFirst<TDiaPanel, TDiaTrack>(
+      [](TDiaTrack& T) { T.InsertCopy(MakeCue(1000, 2000, 4000, 5000)); });
+  DestroyTrackFirst<TAuxPanel, TAuxTrack>([](TAuxTrack& T) {
+    TAuxCue c;
+    c.SetTime(1000);
+    T.Add(c);
+  });
+  DestroyTrackFirst<TAudioPanel, TAudioTrack>([](TAudioTrack&) {});
 }
 
 // The panel's plain fills bypass the painter; at whole pixel ratios they must

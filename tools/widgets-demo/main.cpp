@@ -4,22 +4,28 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/markerlist.h"
+#include "platform/wavepeaks.h"
 #include "projectfile/showjson.h"
 #include "show/audiotrack.h"
 #include "show/auxtrack.h"
 #include "show/diatrack.h"
+#include "show/sample.h"
 #include "show/show.h"
+#include "ui/timeline/audiopanel.h"
 #include "ui/timeline/auxpanel.h"
 #include "ui/timeline/buttonpanel.h"
 #include "ui/timeline/diapanel.h"
@@ -37,7 +43,7 @@ namespace {
 // The gallery window; it plays the owner's part, wiring the controls' events.
 class TGallery : public QWidget {
  public:
-  explicit TGallery(TShow& Show) : show_(Show) {
+  TGallery(TShow& Show, TWavePeaks& Peaks) : show_(Show), peaks_(Peaks) {
     setWindowTitle(QStringLiteral(" KADRIN  Steuerelemente"));
     auto* grid = new QGridLayout(this);
     grid->setSpacing(4);
@@ -108,6 +114,16 @@ class TGallery : public QWidget {
     slides->SetLocator(12000);
     slides->SetAlpin(true);
     grid->addWidget(slides, 3, 2);
+    sounds = new TAudioPanel;
+    sounds->setFixedHeight(50);
+    sounds->SetTrack(&Show.AudioTrack(0));
+    sounds->SetWavePeaks(&Peaks);
+    sounds->SetMarkerList(&Show.Markers());
+    sounds->SetRange(0, 60000);
+    sounds->SetLocator(12000);
+    sounds->SetAlpin(true);
+    sounds->SetWaveForm(true);
+    grid->addWidget(sounds, 4, 2);
     grid->setColumnStretch(2, 1);
 
     // The show's first aux track, in the arranger's colours, following the
@@ -145,17 +161,23 @@ class TGallery : public QWidget {
     });
     // The slide track follows the ruler's slice and grid.
     connect(ruler, &TBasePanel::OnRangeChanged, this, [this](TBasePanel*, int32_t a, int32_t b) {
-      slides->SetRange(a, b);
-      slides->SetGridWidth(ruler->GridWidth());
+      for (TMediaPanel* p :
+           {static_cast<TMediaPanel*>(slides), static_cast<TMediaPanel*>(sounds)}) {
+        p->SetRange(a, b);
+        p->SetGridWidth(ruler->GridWidth());
+      }
     });
-    connect(slides, &TMediaPanel::OnGlobalSelect, this,
-            [](TMediaPanel* p, bool v, int i) { p->SelectAll(v, i); });
-    connect(slides, &TBasePanel::OnLocatorChanged, ruler, &TBasePanel::OnLocatorChanged);
-    connect(slides, &TMediaPanel::OnTimeInfo, this, [this](TMediaPanel*, int32_t t) {
-      if (t >= 0) timeLabel->SetValue(t);
-    });
+    for (TMediaPanel* p : {static_cast<TMediaPanel*>(slides), static_cast<TMediaPanel*>(sounds)}) {
+      connect(p, &TMediaPanel::OnGlobalSelect, this,
+              [](TMediaPanel* p, bool v, int i) { p->SelectAll(v, i); });
+      connect(p, &TBasePanel::OnLocatorChanged, ruler, &TBasePanel::OnLocatorChanged);
+      connect(p, &TMediaPanel::OnTimeInfo, this, [this](TMediaPanel*, int32_t t) {
+        if (t >= 0) timeLabel->SetValue(t);
+      });
+    }
     connect(ruler, &TBasePanel::OnLocatorChanged, this, [this](TBasePanel*, int32_t t) {
       slides->SetLocator(t);
+      sounds->SetLocator(t);
       ruler->SetLocator(t);
       hor->SetLocator(t);
       timeLabel->SetValue(t);
@@ -202,9 +224,19 @@ class TGallery : public QWidget {
             .arg(dia->InActive() ? QStringLiteral(", inaktiv") : QString()));
   }
 
+  // Waits until the peaks of every sample of the audio track are in and drawn.
+  void WaitForPeaks() {
+    for (int i = 0; i < show_.AudioTrack(0).GetCount(); ++i)
+      peaks_.Wait(show_.AudioTrack(0).Sample(i)->FileName(), 20000);
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+
   TTimePanel* ruler;
   TDiaPanel* slides;
   TAuxPanel* auxPanel;
+  TAudioPanel* sounds;
   TScrollPanel* hor;
   TScrollPanel* ver;
   TButtonPanel* buttons;
@@ -216,6 +248,7 @@ class TGallery : public QWidget {
 
  private:
   TShow& show_;
+  TWavePeaks& peaks_;
   int tick_ = 0;
 };
 
@@ -241,9 +274,10 @@ void Send(QWidget* W, QEvent::Type T, Qt::MouseButton B, QPoint P) {
 
 int Shots(TGallery& G, const QString& Dir) {
   QDir().mkpath(Dir);
-  G.resize(760, 420);
+  G.resize(760, 480);
   G.show();
   QApplication::processEvents();
+  G.WaitForPeaks();
   bool ok = true;
   for (qreal dpr : {1.0, 2.0}) {
     ok &= Save(&G, Dir, "gallery", dpr);
@@ -300,8 +334,64 @@ int Shots(TGallery& G, const QString& Dir) {
   G.auxPanel->Track()->SetActive(2, false);
   ok &= Save(G.auxPanel, Dir, "aux-selected");
   ok &= Save(G.auxPanel, Dir, "aux-selected", 2.0);
+  G.sounds->SetRange(0, 60000);
+  ok &= Save(G.sounds, Dir, "audio");
+  ok &= Save(G.sounds, Dir, "audio", 2.0);
+  G.sounds->SetDisplaySpikes(false);
+  G.sounds->SelectElement(0, true);
+  ok &= Save(G.sounds, Dir, "audio-outline-selected");
+  G.sounds->SetWaveForm(false);
+  ok &= Save(G.sounds, Dir, "audio-plain");
+  // Zoomed in below a peak block per column: the file itself is read.
+  G.sounds->SetWaveForm(true);
+  G.sounds->SetRange(29500, 32500);
+  ok &= Save(G.sounds, Dir, "audio-direct");
+  G.sounds->SetRange(0, 60000);
+  // Envelope editing: the bare envelopes with a selected point.
+  if (TSample* s = G.sounds->Track()->Sample(1)) {
+    s->SetEnvelope({{0, 16384}, {s->DataLength() / 3, 28000, true}, {s->DataLength(), 9000}});
+    G.sounds->Track()->SetEditMode(true);
+    ok &= Save(G.sounds, Dir, "audio-edit");
+    ok &= Save(G.sounds, Dir, "audio-edit", 2.0);
+    G.sounds->Track()->SetEditMode(false);
+  }
   ok &= Save(&G, Dir, "gallery-changed");
   return ok ? 0 : 1;
+}
+
+// 12 s of a 110 Hz tone that swells and fades every three seconds, written
+// as 16-bit mono PCM by hand so that the gallery needs no sound library.
+bool WriteDemoWave(const QString& Name) {
+  constexpr int kRate = 44100;
+  constexpr int kFrames = 12 * kRate;
+  QByteArray data(44 + 2 * kFrames, '\0');
+  auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) data[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  auto put16 = [&](int at, uint16_t v) {
+    data[at] = static_cast<char>(v);
+    data[at + 1] = static_cast<char>(v >> 8);
+  };
+  data.replace(0, 4, "RIFF");
+  put32(4, 36 + 2 * kFrames);
+  data.replace(8, 8, "WAVEfmt ");
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, 1);
+  put32(24, kRate);
+  put32(28, 2 * kRate);
+  put16(32, 2);
+  put16(34, 16);
+  data.replace(36, 4, "data");
+  put32(40, 2 * kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double level = 0.15 + 0.75 * std::abs(std::sin(t * M_PI / 3.0));
+    const double v = level * std::sin(2.0 * M_PI * 110.0 * t);
+    put16(44 + 2 * i, static_cast<uint16_t>(static_cast<int16_t>(v * 32000)));
+  }
+  QFile file(Name);
+  return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 }  // namespace
@@ -379,7 +469,29 @@ int main(int argc, char** argv) {
     show.AuxTrack(0).SetGroup(4, 1);
     show.BuildAuxList();
   }
-  TGallery gallery(show);
+  // Likewise sound on the first audio track: a generated wave in a temporary folder,
+  // which also holds the peak cache.
+  QTemporaryDir temp;
+  TWavePeaks peaks(temp.path() + QStringLiteral("/peaks"));
+  if (show.AudioTrack(0).GetCount() == 0 && temp.isValid()) {
+    const QString wave = temp.filePath(QStringLiteral("klang.wav"));
+    if (WriteDemoWave(wave)) {
+      TSample sample;
+      sample.SetFileName(wave);
+      sample.ShowWaveform = true;
+      for (auto [start, in, out, fadeIn, fadeOut] : {std::array{2000, 0, 11000, 1500, 2500},
+                                                     {16000, 3000, 12000, 0, 1000},
+                                                     {30000, 4500, 6500, 0, 0}}) {
+        sample.SetInPoint(in);
+        sample.SetOutPoint(out);
+        sample.SetStartTime(start);
+        sample.SetFadeInEnd(start + fadeIn);
+        sample.SetFadeOutStart(start + out - in - fadeOut);
+        show.AudioTrack(0).AddSample(sample);
+      }
+    }
+  }
+  TGallery gallery(show, peaks);
   if (parser.isSet(QStringLiteral("shots")))
     return Shots(gallery, parser.value(QStringLiteral("shots")));
   gallery.show();

@@ -70,6 +70,11 @@ TAuxPanel::~TAuxPanel() {
   AttachTrack(nullptr);
 }
 
+void TAuxPanel::TrackDestroyed() {
+  track_ = nullptr;
+  bufferValid_ = false;
+}
+
 void TAuxPanel::SetTrack(TAuxTrack* Track) {
   track_ = Track;
   AttachTrack(Track);
@@ -179,7 +184,8 @@ void TAuxPanel::DrawCue(QPainter& P, const TAuxCue& C) {
   const QColor fill = active ? kSilver : kGrey;
   const QColor light = active ? kWhite : kSilver;
   P.fillRect(box, fill);
-  DrawCommandIcon(P, x + (kAuxCuePixels - kIconSize) / 2, top + kIconTop, C.IsOn());
+  P.drawImage(QPoint(x + (kAuxCuePixels - kIconSize) / 2 - 1, top + kIconTop - 2),
+              Icon(C.IsOn(), buffer_.devicePixelRatio()));
   if (C.DimmerMask != 0) {
     // The dimmer target as a bar whose height is the level; a ramp (rate >
     // 0) rises over a width that grows with the rate, a jump is square.
@@ -205,16 +211,45 @@ void TAuxPanel::DrawCue(QPainter& P, const TAuxCue& C) {
   }
 }
 
+const QImage& TAuxPanel::Icon(bool On, qreal Dpr) const {
+  // Both lamps drawn once per pixel ratio: smoothing a small vector picture
+  // per event costs more than the rest of the event.
+  if (iconDpr_ != Dpr) {
+    iconDpr_ = Dpr;
+    for (bool on : {false, true}) {
+      const int n = static_cast<int>(std::ceil((kIconSize + 3) * Dpr));
+      QImage img(n, n, QImage::Format_ARGB32_Premultiplied);
+      img.setDevicePixelRatio(Dpr);
+      img.fill(Qt::transparent);
+      QPainter p(&img);
+      DrawCommandIcon(p, 1, 2, on);
+      icons_[on ? 1 : 0] = img;
+    }
+  }
+  return icons_[On ? 1 : 0];
+}
+
+const TAuxPanel::TFonts& TAuxPanel::Fonts() const {
+  if (!fonts_) {
+    // "Small Fonts" 7 is a 9-pixel bitmap font, "MS Sans Serif" 8 an 11-pixel
+    // font. Made once: looking a font up per event is slow.
+    QFont small(QStringLiteral("Small Fonts"));
+    small.setPixelSize(9);
+    QFont sans(QStringLiteral("MS Sans Serif"));
+    sans.setPixelSize(11);
+    fonts_ = std::make_unique<TFonts>(TFonts{small, QFontMetrics(small), sans, QFontMetrics(sans)});
+  }
+  return *fonts_;
+}
+
 void TAuxPanel::DrawTexts(QPainter& P, const TAuxCue& C, int X, int Top, int Bottom) {
   const int boxH = Bottom - Top;
-  // "Small Fonts" 7 is a 9-pixel bitmap font.
-  QFont small("Small Fonts");
-  small.setPixelSize(9);
-  const QFontMetrics sm(small);
+  const TFonts& f = Fonts();
+  const QFontMetrics& sm = f.smallMetrics;
   const QString relays = RelayLetters(C.RelayMask);
   P.setPen(Qt::black);
   if (!relays.isEmpty() && sm.height() < boxH - 2) {
-    P.setFont(small);
+    P.setFont(f.small);
     if (sm.horizontalAdvance(relays) > kAuxCuePixels - 2)
       P.drawText(X + 10, Top + 2 + sm.ascent(), QStringLiteral("..."));
     else
@@ -222,15 +257,12 @@ void TAuxPanel::DrawTexts(QPainter& P, const TAuxCue& C, int X, int Top, int Bot
                  relays);
   }
   if (C.Title.isEmpty()) return;
-  // "MS Sans Serif" 8 is an 11-pixel font.
-  QFont sans("MS Sans Serif");
-  sans.setPixelSize(11);
-  const QFontMetrics fm(sans);
+  const QFontMetrics& fm = f.sansMetrics;
   const QString title = QLatin1Char(' ') + C.Title + QLatin1Char(' ');
   const int l = std::max(X + 1, 0);
   const int r = std::min(X + kAuxCuePixels - 1, width());
   if (fm.horizontalAdvance(title) >= r - l || fm.height() >= boxH - 6) return;
-  P.setFont(sans);
+  P.setFont(f.sans);
   P.drawText(QRect(l, Bottom - 2 - fm.height(), r - l, fm.height()), Qt::AlignCenter, title);
 }
 

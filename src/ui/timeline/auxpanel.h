@@ -3,8 +3,11 @@
 // (50-pixel boxes with the relay command, the addressed relays, a dimmer mark
 // and the title) into a back buffer and moves events with the mouse.
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <cstdint>
+#include <memory>
 
 #include "ui/timeline/mediapanel.h"
 
@@ -42,6 +45,7 @@ class TAuxPanel : public TMediaPanel {
   int32_t TimeInfo() const override;
   bool HidesHelpLocator() const override { return true; }
   void DoRangeChanged() override;
+  void TrackDestroyed() override;
   void ColorChanged() override { RepaintAll(); }
   void changeEvent(QEvent* event) override;
 
@@ -61,6 +65,17 @@ class TAuxPanel : public TMediaPanel {
 
   TAuxTrack* track_ = nullptr;
   QImage buffer_;
+  struct TFonts {
+    QFont small;
+    QFontMetrics smallMetrics;
+    QFont sans;
+    QFontMetrics sansMetrics;
+  };
+  const TFonts& Fonts() const;
+  mutable std::unique_ptr<TFonts> fonts_;
+  const QImage& Icon(bool On, qreal Dpr) const;
+  mutable QImage icons_[2];
+  mutable qreal iconDpr_ = 0;
   bool bufferValid_ = false;
 };
 

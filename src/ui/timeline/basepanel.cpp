@@ -57,6 +57,11 @@ int32_t TBasePanel::PixelToTime(int32_t X) const {
   return static_cast<int32_t>(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX));
 }
 
+int32_t TBasePanel::MsPerPixel() const {
+  const int64_t d = int64_t{PixelToTime(1)} - PixelToTime(0);
+  return static_cast<int32_t>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX));
+}
+
 void TBasePanel::StoreGridWidth(float V) {
   if (V <= 0.0f) V = 1.0f;
   if (V == gridWidth_) return;

@@ -42,7 +42,8 @@ class TBasePanel : public TBevelPanel {
   int64_t TimeToPixel(int64_t T) const;
   int32_t TimeToPixelClamped(int64_t T) const;
   int32_t PixelToTime(int32_t X) const;
-  int32_t MsPerPixel() const { return PixelToTime(1) - PixelToTime(0); }
+  // The rounded length of one pixel, held within 32 bits on absurd slices.
+  int32_t MsPerPixel() const;
 
   float GridWidth() const { return gridWidth_; }
   virtual void SetGridWidth(float V);
