@@ -55,6 +55,8 @@ int TDiaTrack::InsertCopy(const TCue& C) {
   cue->Assign(C);
   cue->Owner = this;
   const bool couple = result == 2 || C.Connect;
+  int32_t from = cue->Start;
+  int32_t to = cue->FadeOutEnd;
   int index;
   if (result == 1) {
     index = IndexOfTime(C.Start);
@@ -63,6 +65,8 @@ int TDiaTrack::InsertCopy(const TCue& C) {
     index = CueAtTime(C.FadeInEnd);
     TCue* next = cues_[static_cast<size_t>(index)];
     TCue* prev = cues_[static_cast<size_t>(index - 1)];
+    from = std::min(from, prev->FadeOutStart);
+    to = std::max(to, next->FadeInEnd);
     next->Start = next->FadeInEnd;
     prev->FadeOutEnd = prev->FadeOutStart;
   }
@@ -72,6 +76,7 @@ int TDiaTrack::InsertCopy(const TCue& C) {
   if (index == 0) cue->Connect = false;
   SetConnect(index, couple);
   SetConnect(index + 1, couple);
+  RepaintRange(from, to);
   CountChanged();
   return index;
 }

@@ -135,6 +135,7 @@ TEST_F(DiaTrackTest, InsertCopyOwnsACopyInTimeOrder) {
 
   EXPECT_EQ(track.InsertCopy(Mk(0, 100, 200, 1000)), 0);
   EXPECT_EQ(track.InsertCopy(Mk(6000, 6500, 7000, 7500)), 2);
+  EXPECT_TRUE(Repainted(6000, 7500));  // the new event shows
   EXPECT_EQ(track.Cue(1), first);
   EXPECT_EQ(TimesOf(first), (TTimes{1000, 2000, 3000, 4000}));
   EXPECT_EQ(track.GetSelCount(), 1);
@@ -151,7 +152,9 @@ TEST_F(DiaTrackTest, InsertCopyOwnsACopyInTimeOrder) {
 
 TEST_F(DiaTrackTest, InsertIntoDissolveOpensTheGapAndCouplesBothSides) {
   BuildPairAndSingle();
+  ClearRecords();
   EXPECT_EQ(track.InsertCopy(Mk(4500, 5000, 5000, 5500)), 1);
+  EXPECT_TRUE(Repainted(4000, 6000));  // both shortened fades and the new event
   ASSERT_EQ(track.Count(), 4);
   EXPECT_EQ(TimesOf(track.Cue(0)), (TTimes{1000, 2000, 4000, 5000}));
   EXPECT_EQ(TimesOf(track.Cue(1)), (TTimes{4000, 5000, 5000, 6000}));

@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "pictures/avpicture.h"
@@ -590,6 +593,34 @@ TEST(TrackPanels, ATrackDestroyedFirstLeavesAnEmptyPanel) {
     T.Add(c);
   });
   DestroyTrackFirst<TAudioPanel, TAudioTrack>([](TAudioTrack&) {});
+}
+
+// A panel scrolled out of view skips drawing, and shows the change when it
+// comes back.
+TEST(DiaPanel, ChangesWhileScrolledOutShowOnReturn) {
+  TDiaTrack track(0);
+  QScrollArea area;
+  area.resize(420, 80);
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  auto* spacer = new QWidget;
+  spacer->setFixedHeight(400);
+  auto* panel = new TDiaPanel;
+  panel->setFixedSize(401, 60);
+  panel->SetRange(0, 4000);
+  panel->SetTrack(&track);
+  layout->addWidget(panel);
+  layout->addWidget(spacer);
+  area.setWidget(column);
+  area.show();
+  QApplication::processEvents();
+  area.verticalScrollBar()->setValue(300);
+  QApplication::processEvents();
+  ASSERT_TRUE(panel->visibleRegion().isEmpty());
+  track.InsertCopy(MakeCue(1000, 1500, 2500, 3000));
+  area.verticalScrollBar()->setValue(0);
+  QApplication::processEvents();
+  EXPECT_EQ(Shot(*panel).pixelColor(200, 30), ColorFromRgb(12632256));
 }
 
 // The panel's plain fills bypass the painter; at whole pixel ratios they must

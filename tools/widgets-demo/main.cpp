@@ -29,6 +29,7 @@
 #include "ui/timeline/auxpanel.h"
 #include "ui/timeline/buttonpanel.h"
 #include "ui/timeline/diapanel.h"
+#include "ui/timeline/locatorpanel.h"
 #include "ui/timeline/scrollpanel.h"
 #include "ui/timeline/statuspanel.h"
 #include "ui/timeline/timelabel.h"
@@ -97,7 +98,22 @@ class TGallery : public QWidget {
     headers->addWidget(aux);
     headers->addWidget(timeLabel);
     headers->addStretch();
-    grid->addWidget(ruler, 0, 2);
+    // The strip with the locator's handle and the range markers above the ruler.
+    strip = new TLocatorPanel;
+    strip->SetBevelOuter(TBevel::Lowered);
+    strip->setFixedHeight(16);
+    strip->SetDrawGriff(true);
+    strip->SetUseMarkers(true);
+    strip->SetMarkerList(&Show.Markers());
+    strip->SetRange(0, 60000);
+    strip->SetLocator(12000);
+    strip->SetMarkerA(5000);
+    strip->SetMarkerB(40000);
+    auto* top = new QVBoxLayout;
+    top->setSpacing(0);
+    top->addWidget(strip);
+    top->addWidget(ruler);
+    grid->addLayout(top, 0, 2);
     grid->addWidget(hor, 1, 2);
     grid->addWidget(buttons, 2, 0);
     grid->addLayout(headers, 2, 1);
@@ -175,7 +191,20 @@ class TGallery : public QWidget {
         if (t >= 0) timeLabel->SetValue(t);
       });
     }
+    connect(strip, &TBasePanel::OnLocatorChanged, ruler, &TBasePanel::OnLocatorChanged);
+    connect(strip, &TBasePanel::OnMarkerAChanged, this,
+            [this](TBasePanel*, int32_t t) { strip->SetMarkerA(t); });
+    connect(strip, &TBasePanel::OnMarkerBChanged, this,
+            [this](TBasePanel*, int32_t t) { strip->SetMarkerB(t); });
+    connect(strip, &TBasePanel::OnMarkersChanged, this,
+            [this](TBasePanel*, int, int32_t a, int32_t b) {
+              strip->SetMarkerA(a);
+              strip->SetMarkerB(b);
+            });
+    connect(ruler, &TBasePanel::OnRangeChanged, strip,
+            [this](TBasePanel*, int32_t a, int32_t b) { strip->SetRange(a, b); });
     connect(ruler, &TBasePanel::OnLocatorChanged, this, [this](TBasePanel*, int32_t t) {
+      strip->SetLocator(t);
       slides->SetLocator(t);
       sounds->SetLocator(t);
       ruler->SetLocator(t);
@@ -234,6 +263,7 @@ class TGallery : public QWidget {
   }
 
   TTimePanel* ruler;
+  TLocatorPanel* strip;
   TDiaPanel* slides;
   TAuxPanel* auxPanel;
   TAudioPanel* sounds;
@@ -274,7 +304,7 @@ void Send(QWidget* W, QEvent::Type T, Qt::MouseButton B, QPoint P) {
 
 int Shots(TGallery& G, const QString& Dir) {
   QDir().mkpath(Dir);
-  G.resize(760, 480);
+  G.resize(760, 560);
   G.show();
   QApplication::processEvents();
   G.WaitForPeaks();
@@ -282,8 +312,14 @@ int Shots(TGallery& G, const QString& Dir) {
   for (qreal dpr : {1.0, 2.0}) {
     ok &= Save(&G, Dir, "gallery", dpr);
     ok &= Save(G.ruler, Dir, "ruler", dpr);
+    ok &= Save(G.strip, Dir, "locator-strip", dpr);
     ok &= Save(G.audio, Dir, "header-audio", dpr);
   }
+  // The locator's handle held down.
+  const QPoint handle(G.strip->TimeToPixelClamped(G.strip->Locator()), 8);
+  Send(G.strip, QEvent::MouseButtonPress, Qt::LeftButton, handle);
+  ok &= Save(G.strip, Dir, "locator-strip-pressed", 2.0);
+  Send(G.strip, QEvent::MouseButtonRelease, Qt::LeftButton, handle);
   G.ruler->SetMilliSec(true);
   ok &= Save(G.ruler, Dir, "ruler-millisec");
   G.ruler->SetSecmode(true);
@@ -355,6 +391,9 @@ int Shots(TGallery& G, const QString& Dir) {
     ok &= Save(G.sounds, Dir, "audio-edit", 2.0);
     G.sounds->Track()->SetEditMode(false);
   }
+  // Everything changed above, with the tracks back on the first minute.
+  G.hor->SetSlider(0, 60000);
+  G.ruler->SetRange(0, 60000);
   ok &= Save(&G, Dir, "gallery-changed");
   return ok ? 0 : 1;
 }

@@ -132,8 +132,9 @@ void TAuxPanel::RepaintAll() {
 
 void TAuxPanel::RepaintRange(int32_t A, int32_t B) {
   if (A > DispMax() || B < DispMin() || B < A) return;
-  // Hidden panels draw nothing; the next paint renders the whole slice.
-  if (!bufferValid_ || !isVisible()) {
+  // Hidden or scrolled-out panels draw nothing; the next paint renders the
+  // whole slice.
+  if (!bufferValid_ || !isVisible() || visibleRegion().isEmpty()) {
     RepaintAll();
     return;
   }

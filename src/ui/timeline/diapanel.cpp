@@ -148,8 +148,9 @@ void TDiaPanel::RepaintCue(int i) {
 
 void TDiaPanel::RepaintRange(int32_t A, int32_t B) {
   if (A > DispMax() || B < DispMin() || B < A) return;
-  // Hidden panels draw nothing; the next paint renders the whole slice.
-  if (!bufferValid_ || !isVisible()) {
+  // Hidden or scrolled-out panels draw nothing; the next paint renders the
+  // whole slice.
+  if (!bufferValid_ || !isVisible() || visibleRegion().isEmpty()) {
     bufferValid_ = false;
     update();
     return;
