@@ -56,6 +56,9 @@ int main(int argc, char* argv[]) {
   // Tool windows may still be open when the main window goes; its closing ends the program.
   QObject::connect(&mainForm, &kadrin::TMainForm::Closed, &app, &QCoreApplication::quit);
   mainForm.show();
+  // Settings and the project come once the window stands, so a slow load
+  // shows the hourglass over it rather than nothing.
+  QTimer::singleShot(0, &mainForm, &kadrin::TMainForm::StartUp);
   if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &mainForm, &QWidget::close);
   return app.exec();
 }

@@ -70,6 +70,10 @@ TLoadResult LoadShow(TShow& Show, const QString& FileName, bool IsProject, int32
 TLoadResult LoadShow(TShow& Show, QIODevice& Device, const QString& FileName, bool IsProject,
                      int32_t Offset, const TProjectFileOptions& Options);
 
+// Whether the file would load: it can be read and its header lines are a
+// project's or a block's. Nothing is read into a show; Error says why not.
+TLoadResult ProbeShow(const QString& FileName, const TProjectFileOptions& Options);
+
 // The earliest start in ms of the selected events a block file was written
 // with (the extension is replaced by ".kb5"); 0 when unknown.
 int32_t BlockStart(const QString& FileName, const TProjectFileOptions& Options);

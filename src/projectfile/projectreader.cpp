@@ -605,6 +605,28 @@ TLoadResult ReloadAudio(TShow& Show, QIODevice& Device, const QString& FileName,
   return TShowReader(Show, Device, FileName, TMode::Audio, 0, Options).Read();
 }
 
+TLoadResult ProbeShow(const QString& FileName, const TProjectFileOptions& Options) {
+  QByteArray data;
+  TLoadResult result = ReadFile(FileName, data);
+  if (!result.Ok) return result;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  TLineSource source(buffer, Options.Keys);
+  bool malformed = false;
+  qint64 skip = 0;
+  if (!source.Start(malformed)) {
+    result.Ok = false;
+    result.Error = QStringLiteral("Die Datei „%1“ ist leer").arg(FileName);
+  } else if (!PlausibleHeader(source, skip)) {
+    result.Ok = false;
+    result.Error = QStringLiteral(
+                       "Die Datei „%1“ ist keine Projekt- oder Blockdatei: ihre Kopfzeilen sind "
+                       "beschädigt oder mit anderen Schlüsseln geschrieben")
+                       .arg(FileName);
+  }
+  return result;
+}
+
 int32_t BlockStart(const QString& FileName, const TProjectFileOptions& Options) {
   QByteArray data;
   if (!ReadFile(ChangeExtension(FileName, QStringLiteral(".kb5")), data).Ok) return 0;

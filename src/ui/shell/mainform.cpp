@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "playback/projectdocument.h"
+#include "show/show.h"
 #include "strings/gettext.h"
 #include "ui/shell/apptitle.h"
 
@@ -167,8 +169,11 @@ TMainForm::TMainForm(QWidget* parent)
                               Qt::WindowCloseButtonHint) {
   setObjectName("MainForm");
   setWindowTitle(QString::fromUtf8(kAppTitle));
+  show_ = std::make_unique<TShow>();
+  document_ = std::make_unique<TProjectDocument>(*show_);
   CreateMenus();
   CreateToolBar();
+  ConnectFileCommands();
   UpdateFixedHeight();
   resize(kFormWidth, height());
   move(kFormLeft, kFormTop);
@@ -392,6 +397,14 @@ void TMainForm::Exit1Click() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!closing_ && !CanCloseProject()) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  slowTimer_.stop();
+  // "AutoLoad": the next start opens this project again.
+  TSettings::SetLastFile(settings_.General.AutoLoad ? document_->FileName() : QString());
   QMainWindow::closeEvent(event);
   if (event->isAccepted()) emit Closed();
 }

@@ -4,14 +4,22 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
+#include <QTimer>
+#include <memory>
 #include <span>
+
+#include "settings/settings.h"
 
 class QAction;
 class QFrame;
 class QMenu;
 
 namespace kadrin {
+
+class TProjectDocument;
+class TShow;
 
 enum class TMenuKind { Menu, Item, Check, Separator };
 
@@ -48,17 +56,57 @@ class TMainForm : public QMainWindow {
   void SetProjectToOpen(const QString& fileName) { projectToOpen_ = fileName; }
   const QString& ProjectToOpen() const { return projectToOpen_; }
 
+  // The open show and its file; the windows show and edit it.
+  TShow& Show() { return *show_; }
+  TProjectDocument& Document() { return *document_; }
+  TSettings& Settings() { return settings_; }
+
+  // The rest of start-up once the window stands: reads the settings and opens
+  // the project named on the command line, else the last one when "AutoLoad"
+  // is on, else a new one; starts the autosave timer.
+  void StartUp();
+
+  // The file commands. LoadProject with an empty name starts a new project;
+  // a file that cannot be read is reported and the current show stays.
+  bool LoadProject(const QString& FileName);
+  // With a name: writes the project and its layout file. Without: asks for a
+  // name first (false when cancelled). A failed write is reported; the old
+  // file and the modified flag stay.
+  bool SaveProject(const QString& FileName);
+  // The save question before the project goes: true when it may go.
+  bool CanCloseProject();
+  // Another start of the program asks this one to open a project.
+  void OpenFromOtherInstance(const QString& FileName);
+
+  // One tick of the slow timer (every five seconds): autosave.
+  void SlowTimerTick();
+  QTimer& SlowTimer() { return slowTimer_; }
+
  signals:
   // The window was closed for good; the program ends.
   void Closed();
 
  protected:
+  // Where the program asks the user; tests answer instead.
+  virtual QString AskOpenFileName(const QString& Title, const QString& Filter,
+                                  const QString& Current);
+  virtual QString AskSaveFileName(const QString& Title, const QString& Filter,
+                                  const QString& Current);
+  virtual QMessageBox::StandardButton Ask(const QString& Text,
+                                          QMessageBox::StandardButtons Buttons);
+  virtual void ShowError(const QString& Text);
+
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private slots:
   void Exit1Click();
   void Fenster1Show();
+  void NeuesProjekt1Click();
+  void Oeffnen1Click();
+  void Open427Project1Click();
+  void Speichern1Click();
+  void SpeichernUnter1Click();
 
  private:
   void CreateMenus();
@@ -69,12 +117,20 @@ class TMainForm : public QMainWindow {
   QFrame* ToolPanelNamed(const char* name) const;
   void ArrangeToolPanels();
   void UpdateFixedHeight();
+  void ConnectFileCommands();
+  void UpdateTitle();
+  QString ProjectFilter(const char* Extension, int TextNo) const;
 
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;
   QFrame* toolPanel_ = nullptr;
   QList<QFrame*> toolPanels_;  // left to right
   QString projectToOpen_;
+  TSettings settings_;
+  std::unique_ptr<TShow> show_;
+  std::unique_ptr<TProjectDocument> document_;
+  QTimer slowTimer_;
+  bool closing_ = false;
 };
 
 }  // namespace kadrin

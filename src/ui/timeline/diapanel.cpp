@@ -320,7 +320,10 @@ const TDiaPanel::TFonts& TDiaPanel::Fonts() const {
     // font. Made once: looking a font up per event costs more than drawing it.
     QFont small(QStringLiteral("Small Fonts"));
     small.setPixelSize(9);
-    const QFont sans(QStringLiteral("MS Sans Serif"));
+    // "MS Sans Serif" 8 is an 11-pixel font; the system's default size would
+    // push the short label into the durations above it.
+    QFont sans(QStringLiteral("MS Sans Serif"));
+    sans.setPixelSize(11);
     fonts_ =
         std::make_unique<TFonts>(TFonts{small, QFontMetrics(small), sans, QFontMetrics(sans), 0});
     fonts_->shortest = fonts_->smallMetrics.horizontalAdvance(Seconds(0));

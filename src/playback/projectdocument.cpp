@@ -1,0 +1,81 @@
+#include "playback/projectdocument.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "show/show.h"
+
+namespace kadrin {
+
+TProjectDocument::TProjectDocument(TShow& Show) : show_(Show) {}
+
+bool TProjectDocument::Modified() const {
+  return show_.Modified();
+}
+
+void TProjectDocument::New() {
+  show_.Clear();
+  fileName_.clear();
+  autosaveCount_ = 0;
+  show_.BuildAllCueLists();
+  show_.BuildAuxList();
+  show_.SetModified(false);
+}
+
+TLoadResult TProjectDocument::Open(const QString& FileName) {
+  // Only a file that would load replaces the show: a damaged or foreign one
+  // must not leave the user with an empty show.
+  TLoadResult result = ProbeShow(FileName, Options);
+  if (!result.Ok) return result;
+  show_.Clear();
+  result = LoadShow(show_, FileName, true, 0, Options);
+  fileName_ = result.Ok ? QFileInfo(FileName).absoluteFilePath() : QString();
+  autosaveCount_ = 0;
+  return result;
+}
+
+bool TProjectDocument::Save(const QString& FileName, QString& Error) {
+  const QString target = FileName.isEmpty() ? fileName_ : FileName;
+  if (target.isEmpty()) {
+    Error = QStringLiteral("Das Projekt hat noch keinen Namen");
+    return false;
+  }
+  const bool wasModified = show_.Modified();
+  if (!SaveShow(show_, target, true, Options, Error)) {
+    show_.SetModified(wasModified);
+    return false;
+  }
+  fileName_ = QFileInfo(target).absoluteFilePath();
+  if (!fileName_.endsWith(QLatin1String(".kd5"), Qt::CaseInsensitive))
+    fileName_ = QFileInfo(fileName_).path() + QLatin1Char('/') +
+                QFileInfo(fileName_).completeBaseName() + QStringLiteral(".kd5");
+  show_.Dias().PicturesSaved();
+  return true;
+}
+
+void TProjectDocument::Discard() {
+  show_.Dias().PicturesDiscarded();
+}
+
+QString TProjectDocument::AutosaveFileName(const QString& ProgramFolder) const {
+  const QString dir = fileName_.isEmpty() ? ProgramFolder : QFileInfo(fileName_).path();
+  return QDir(dir).filePath(QLatin1String(kAutosaveName));
+}
+
+TProjectDocument::TAutosave TProjectDocument::AutosaveTick(bool Enabled, int IntervalS,
+                                                           const QString& ProgramFolder,
+                                                           QString& Error) {
+  if (!Enabled) return TAutosave::Nothing;
+  autosaveCount_ += kAutosaveStepS;
+  if (autosaveCount_ < IntervalS) return TAutosave::Nothing;
+  autosaveCount_ = 0;
+  if (QFileInfo(fileName_).fileName().toLower() == QLatin1String(kAutosaveName))
+    return TAutosave::Nothing;
+  // A copy for safety, not a save of the project: name and flag stay.
+  const bool wasModified = show_.Modified();
+  const bool ok = SaveShow(show_, AutosaveFileName(ProgramFolder), true, Options, Error);
+  show_.SetModified(wasModified);
+  return ok ? TAutosave::Saved : TAutosave::Failed;
+}
+
+}  // namespace kadrin

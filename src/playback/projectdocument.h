@@ -1,0 +1,62 @@
+#pragma once
+// The project the program has open: its file name, and the order in which a
+// project is opened, saved, discarded and autosaved. The main window asks
+// the user and shows the messages; the decisions and the file work live
+// here, so the tests and the command line take the same path.
+
+#include <QString>
+
+#include "projectfile/projectfile.h"
+
+namespace kadrin {
+
+class TShow;
+
+class TProjectDocument {
+ public:
+  static constexpr int kAutosaveStepS = 5;  // the slow timer's period
+  static constexpr const char* kAutosaveName = "autosave.kd5";
+
+  explicit TProjectDocument(TShow& Show);
+
+  TShow& Show() { return show_; }
+  // Empty for a new, unnamed project.
+  const QString& FileName() const { return fileName_; }
+  bool Modified() const;
+
+  // Keys, wave folders and scroll range from the owner's settings.
+  TProjectFileOptions Options;
+
+  // An empty, unnamed, unmodified project.
+  void New();
+  // Reads a project (".kd5", or ".kd4" of the previous version). A file that
+  // cannot be read, or is no project, leaves the show and the name as they
+  // were (Ok false, Error naming the file and the reason). Skipped records
+  // and missing waves are counted in the result; the show is then modified.
+  TLoadResult Open(const QString& FileName);
+  // Writes the project under FileName, or under the current name when that is
+  // empty (which must not be empty then). On success the name becomes the
+  // current one, the picture files of deleted slides go and the project is no
+  // longer modified. On failure the old file, the name and the modified flag
+  // stay as they were and Error says why.
+  bool Save(const QString& FileName, QString& Error);
+  // The user declined to save: the picture files made since the last save go.
+  void Discard();
+
+  // Where autosave writes: "autosave.kd5" beside the project, or in
+  // ProgramFolder for an unnamed one.
+  QString AutosaveFileName(const QString& ProgramFolder) const;
+  enum class TAutosave { Nothing, Saved, Failed };
+  // One tick of the slow timer (every kAutosaveStepS seconds while not
+  // playing): counts up while Enabled and saves once the count reaches
+  // IntervalS, keeping the current name and the modified flag. A project that
+  // is itself named "autosave.kd5" is never autosaved over.
+  TAutosave AutosaveTick(bool Enabled, int IntervalS, const QString& ProgramFolder, QString& Error);
+
+ private:
+  TShow& show_;
+  QString fileName_;
+  int autosaveCount_ = 0;
+};
+
+}  // namespace kadrin

@@ -1,0 +1,205 @@
+// The main window's file commands: new, open, save, save as, the save
+// question, start-up and autosave. The file work itself is the project
+// document's; this part asks the user and reports.
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "playback/projectdocument.h"
+#include "settings/inifile.h"
+#include "show/show.h"
+#include "strings/gettext.h"
+#include "ui/shell/apptitle.h"
+#include "ui/shell/mainform.h"
+
+namespace kadrin {
+
+namespace {
+
+// The settings' keys for the project file's cipher.
+void ApplyFileOptions(TProjectDocument& Doc, const TSettings& S) {
+  Doc.Options.Keys = {S.ProjectFile.InitialKey, S.ProjectFile.Seed};
+}
+
+}  // namespace
+
+void TMainForm::ConnectFileCommands() {
+  connect(MenuAction("NeuesProjekt1"), &QAction::triggered, this, &TMainForm::NeuesProjekt1Click);
+  connect(MenuAction("Oeffnen1"), &QAction::triggered, this, &TMainForm::Oeffnen1Click);
+  connect(MenuAction("Open427Project1"), &QAction::triggered, this,
+          &TMainForm::Open427Project1Click);
+  connect(MenuAction("Speichern1"), &QAction::triggered, this, &TMainForm::Speichern1Click);
+  connect(MenuAction("SpeichernUnter1"), &QAction::triggered, this,
+          &TMainForm::SpeichernUnter1Click);
+  MenuAction("Speichern1")->setShortcut(QKeySequence::Save);
+  MenuAction("Oeffnen1")->setShortcut(QKeySequence::Open);
+  slowTimer_.setInterval(TProjectDocument::kAutosaveStepS * 1000);
+  connect(&slowTimer_, &QTimer::timeout, this, &TMainForm::SlowTimerTick);
+}
+
+void TMainForm::StartUp() {
+  settings_.ReadStandard();
+  ApplyFileOptions(*document_, settings_);
+  QString name = settings_.General.AutoLoad ? TSettings::LastFile() : QString();
+  if (!projectToOpen_.isEmpty()) name = projectToOpen_;
+  // A last project that is gone starts a new one without a word; one named
+  // on the command line is reported.
+  if (!name.isEmpty() && projectToOpen_.isEmpty() && !QFileInfo::exists(name)) name.clear();
+  if (!LoadProject(name)) LoadProject(QString());
+  slowTimer_.start();
+}
+
+void TMainForm::UpdateTitle() {
+  QString title = QString::fromUtf8(kAppTitle);
+  if (!document_->FileName().isEmpty())
+    title += QStringLiteral("  Projekt: ") + QFileInfo(document_->FileName()).fileName();
+  setWindowTitle(title);
+}
+
+bool TMainForm::LoadProject(const QString& FileName) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool ok = true;
+  if (FileName.isEmpty()) {
+    settings_.ReadStandard();
+    ApplyFileOptions(*document_, settings_);
+    document_->New();
+  } else {
+    // The project's own settings travel in its layout file; without one the
+    // standard applies.
+    TSettings project = settings_;
+    project.ReadLayoutFile(TSettings::LayoutFileName(FileName));
+    ApplyFileOptions(*document_, project);
+    const TLoadResult r = document_->Open(FileName);
+    ok = r.Ok;
+    if (ok) {
+      settings_ = project;
+      if (r.MissingWaves > 0)
+        ShowError(QStringLiteral("%1: %2 %3")
+                      .arg(QFileInfo(FileName).fileName())
+                      .arg(r.MissingWaves)
+                      .arg(GetText(268)));
+      else if (r.DamagedRecords > 0)
+        ShowError(QStringLiteral("%1: %2 beschädigte Einträge wurden übersprungen.")
+                      .arg(QFileInfo(FileName).fileName())
+                      .arg(r.DamagedRecords));
+    } else {
+      ApplyFileOptions(*document_, settings_);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!ok) ShowError(r.Error);
+    UpdateTitle();
+    return ok;
+  }
+  QApplication::restoreOverrideCursor();
+  UpdateTitle();
+  return ok;
+}
+
+bool TMainForm::SaveProject(const QString& FileName) {
+  QString target = FileName;
+  if (target.isEmpty()) {
+    target = AskSaveFileName(GetText(84), ProjectFilter("kd5", 82), document_->FileName());
+    if (target.isEmpty()) return false;
+    if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".kd5");
+  }
+  QString error;
+  if (!document_->Save(target, error)) {
+    ShowError(error);
+    return false;
+  }
+  // The settings and the window layout travel with the project.
+  TIniFile layout;
+  TIniFile::Read(TSettings::LayoutFileName(document_->FileName()), layout);
+  settings_.Store(layout);
+  if (!layout.Write(TSettings::LayoutFileName(document_->FileName()), error)) ShowError(error);
+  UpdateTitle();
+  return true;
+}
+
+bool TMainForm::CanCloseProject() {
+  if (!document_->Modified()) return true;
+  switch (Ask(GetText(111), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+      return SaveProject(document_->FileName());
+    case QMessageBox::No:
+      document_->Discard();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TMainForm::OpenFromOtherInstance(const QString& FileName) {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  if (CanCloseProject()) LoadProject(FileName);
+}
+
+void TMainForm::SlowTimerTick() {
+  QString error;
+  const auto r =
+      document_->AutosaveTick(settings_.General.AutoSaveMode, settings_.General.AutoSaveTime,
+                              TSettings::ProgramFolder(), error);
+  if (r == TProjectDocument::TAutosave::Failed)
+    ShowError(QStringLiteral("Automatisches Sichern fehlgeschlagen: %1").arg(error));
+}
+
+QString TMainForm::ProjectFilter(const char* Extension, int TextNo) const {
+  const QString ext = QString::fromLatin1(Extension);
+  return QStringLiteral("%1 (*.%2)").arg(GetText(TextNo), ext);
+}
+
+void TMainForm::NeuesProjekt1Click() {
+  if (CanCloseProject()) LoadProject(QString());
+}
+
+void TMainForm::Oeffnen1Click() {
+  if (!CanCloseProject()) return;
+  // A name of another kind is not offered again.
+  QString current = document_->FileName();
+  if (QFileInfo(current).suffix().toLower() != QLatin1String("kd5")) current.clear();
+  const QString name = AskOpenFileName(GetText(85), ProjectFilter("kd5", 82), current);
+  if (!name.isEmpty()) LoadProject(name);
+}
+
+void TMainForm::Open427Project1Click() {
+  if (!CanCloseProject()) return;
+  QString text = GetText(82);
+  QString title = GetText(85);
+  text.replace(QLatin1Char('5'), QLatin1Char('4'));
+  title.replace(QLatin1Char('5'), QLatin1Char('4'));
+  const QString name = AskOpenFileName(title, text + QStringLiteral(" (*.kd4)"), QString());
+  if (!name.isEmpty()) LoadProject(name);
+}
+
+void TMainForm::Speichern1Click() {
+  SaveProject(document_->FileName());
+}
+
+void TMainForm::SpeichernUnter1Click() {
+  SaveProject(QString());
+}
+
+QString TMainForm::AskOpenFileName(const QString& Title, const QString& Filter,
+                                   const QString& Current) {
+  return QFileDialog::getOpenFileName(this, Title, Current, Filter);
+}
+
+QString TMainForm::AskSaveFileName(const QString& Title, const QString& Filter,
+                                   const QString& Current) {
+  return QFileDialog::getSaveFileName(this, Title, Current, Filter);
+}
+
+QMessageBox::StandardButton TMainForm::Ask(const QString& Text,
+                                           QMessageBox::StandardButtons Buttons) {
+  return QMessageBox::question(this, QString::fromUtf8(kAppTitle), Text, Buttons);
+}
+
+void TMainForm::ShowError(const QString& Text) {
+  QMessageBox::warning(this, QString::fromUtf8(kAppTitle), Text);
+}
+
+}  // namespace kadrin
