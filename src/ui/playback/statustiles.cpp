@@ -119,25 +119,28 @@ const QImage& RelayPicture(qreal Dpr, bool On) {
   return SheetAt(On ? on : off, Dpr, QSize(24, 20), [On](QPainter& P) { DrawRelayPicture(P, On); });
 }
 
-QFont MakeFont(int PixelSize, bool Bold) {
+// The narrow tiles take a condensed face where there is one: "10.0" must fit
+// into 23 pixels.
+QFont MakeFont(int PixelSize, bool Bold, bool Narrow = false) {
   QFont f(QStringLiteral("Sans Serif"));
   f.setStyleHint(QFont::SansSerif);
+  if (Narrow) f.setStretch(QFont::Condensed);
   f.setPixelSize(PixelSize);
   f.setBold(Bold);
   return f;
 }
 
-// The classic pair: size 10 is 13 pixels at 96 dpi, the tiny size 7 is 9.
+// Size 10 is 13 pixels at 96 dpi, the tiny size 7 is 9.
 const QFont& CaptionFont() {
   static const QFont f = MakeFont(13, true);
   return f;
 }
 const QFont& ValueFont() {
-  static const QFont f = MakeFont(13, false);
+  static const QFont f = MakeFont(12, false, true);
   return f;
 }
 const QFont& SmallFont() {
-  static const QFont f = MakeFont(9, false);
+  static const QFont f = MakeFont(9, false, true);
   return f;
 }
 
