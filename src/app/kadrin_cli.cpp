@@ -23,6 +23,7 @@
 #include <functional>
 #include <new>
 
+#include "app/cli_demo.h"
 #include "app/cli_mixdown.h"
 #include "app/cli_output.h"
 #include "app/cli_pictures.h"
@@ -104,7 +105,8 @@ const char* const kUsage =
     "  kadrin-cli card-export SHOW --out ORDNER [--program PFAD] [--wave TEMP.wav]\n"
     "             [--signal digital|varilink] [--timecode]\n"
     "                                       Eventliste und Ton mit Steuersignal für die Karte;\n"
-    "                                       --program \"\" lässt die Umwandlung aus\n";
+    "                                       --program \"\" lässt die Umwandlung aus\n"
+    "  kadrin-cli demo ORDNER [--force]     die Demo-Show mit Bildern und Musik in ORDNER\n";
 
 bool ParseInt(const QString& text, int32_t& out) {
   bool ok = false;
@@ -732,6 +734,7 @@ int main(int argc, char* argv[]) {
   if (command == QLatin1String("render")) return RenderCommand(args, ReadShow, UserSettings());
   if (command == QLatin1String("import-picture"))
     return ImportPictureCommand(args, ReadShow, WriteShow, UserSettings());
+  if (command == QLatin1String("demo")) return DemoCommand(args, WriteShow);
   if (command == QLatin1String("convert-kdb"))
     return ConvertKdbCommand(args, ReadShow, UserSettings());
   return Fail(QStringLiteral("unbekannter Befehl „%1“ (siehe --help)").arg(command));

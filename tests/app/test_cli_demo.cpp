@@ -1,0 +1,206 @@
+// kadrin-cli demo as a new user runs it: the show it writes loads back through
+// the project reader with its slides, pictures, music, aux events and markers,
+// it is the same on every run, a folder with other files in it stays as it
+// was, and a frame in the middle of the show shows a picture.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "projectfile/projectfile.h"
+#include "show/show.h"
+#include "support/cli.h"
+
+namespace {
+
+namespace test = kadrin::test;
+using test::TRun;
+using namespace kadrin;
+
+constexpr int32_t kLength = 85000;
+
+// kadrin-cli with its settings and data below Dir.
+TRun RunIn(const QTemporaryDir& Dir, const QStringList& Args) {
+  test::TRunOptions o;
+  o.Env = QProcessEnvironment::systemEnvironment();
+  o.Env.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
+  o.Env.insert("XDG_DATA_HOME", Dir.filePath("data"));
+  return test::RunCli(Args, o);
+}
+
+QByteArray Bytes(const QString& File) {
+  QFile f(File);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CliDemo : public ::testing::Test {
+ protected:
+  // One demo for the whole suite: writing it synthesizes the music.
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(dir_->isValid());
+    const TRun r = Cli({"demo", Demo()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  static QString Path(const QString& Name) { return dir_->filePath(Name); }
+  static QString Demo() { return Path("demo"); }
+  static TRun Cli(const QStringList& Args) { return RunIn(*dir_, Args); }
+
+  static std::unique_ptr<QTemporaryDir> dir_;
+};
+
+std::unique_ptr<QTemporaryDir> CliDemo::dir_;
+
+TEST_F(CliDemo, LoadsBackWithSlidesMusicAuxEventsAndMarkers) {
+  TShow show;
+  const TLoadResult r = LoadShow(show, Demo() + "/demo.kd5", true, 0, TProjectFileOptions{});
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_EQ(r.Failures, 0);
+  EXPECT_EQ(r.MissingWaves, 0);
+
+  // Slides on projectors A, B and C, each with its picture file.
+  TDia::SetPictureDir(Demo() + "/Bilder");
+  int slides = 0;
+  std::set<uint32_t> ids;
+  for (int t = 0; t < kTrayCount; ++t)
+    for (int p = 0; p < kTraySlots; ++p)
+      if (const TDia* dia = show.Dias().GetDia(t, p)) {
+        ++slides;
+        EXPECT_LT(t, 3) << "tray " << t;
+        EXPECT_FALSE(dia->PictureFileName().isEmpty()) << dia->ShortLabel().toStdString();
+        ids.insert(dia->ID);
+      }
+  EXPECT_GE(slides, 12);
+  EXPECT_EQ(ids.size(), static_cast<size_t>(slides));
+
+  // Three slide tracks used, every slide shown once, some dissolves coupled.
+  std::set<int> projectors, shown;
+  int coupled = 0;
+  for (int t = 0; t < kSlideTracks; ++t) {
+    const TDiaTrack& track = show.DiaTrack(t);
+    EXPECT_EQ(track.Count() > 0, t < 3) << "track " << t;
+    for (int i = 0; i < track.Count(); ++i) {
+      const TCue& cue = *track.Cue(i);
+      ASSERT_NE(cue.Dia, nullptr);
+      projectors.insert(cue.Dia->Tray());
+      shown.insert(static_cast<int>(cue.Dia->ID));
+      EXPECT_LE(cue.FadeOutEnd, kLength);
+      if (track.IsConnected(i)) {
+        ++coupled;
+        EXPECT_EQ(cue.Start, track.Cue(i - 1)->FadeOutStart);
+        EXPECT_EQ(track.Cue(i - 1)->FadeOutEnd, cue.FadeInEnd);
+      }
+    }
+  }
+  EXPECT_EQ(projectors, (std::set<int>{0, 1, 2}));
+  EXPECT_EQ(shown.size(), ids.size());
+  EXPECT_GE(coupled, 2);
+  // Somewhere mid-show a slide is up.
+  const auto states = show.StateAt(kLength / 2);
+  EXPECT_GT(states[0].Brightness + states[1].Brightness + states[2].Brightness, 0);
+
+  // The music: one sample over the whole show, its wave 44.1 kHz stereo and
+  // not silent in the middle.
+  ASSERT_EQ(show.AudioTrack(0).GetCount(), 1);
+  const TSample& music = *show.AudioTrack(0).Sample(0);
+  EXPECT_EQ(music.StartTime(), 0);
+  EXPECT_EQ(music.EndTime(), kLength);
+  SF_INFO info{};
+  SNDFILE* wave = sf_open(QFile::encodeName(music.FileName()).constData(), SFM_READ, &info);
+  ASSERT_NE(wave, nullptr) << music.FileName().toStdString();
+  EXPECT_EQ(info.samplerate, 44100);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.frames, int64_t{kLength} * 441 / 10);
+  std::vector<short> middle(2 * 44100);
+  sf_seek(wave, info.frames / 2, SEEK_SET);
+  ASSERT_EQ(sf_readf_short(wave, middle.data(), 44100), 44100);
+  sf_close(wave);
+  double sum = 0;
+  for (const short s : middle) sum += double(s) * s;
+  EXPECT_GT(std::sqrt(sum / middle.size()), 1000.0);
+
+  // Relays on and off, a dimmer ramp, named markers.
+  const TAuxList& aux = show.AuxList();
+  EXPECT_EQ(aux.RelayStateAt(500), 0);
+  EXPECT_NE(aux.RelayStateAt(kLength / 2), 0);
+  EXPECT_EQ(aux.RelayStateAt(kLength), 0);
+  EXPECT_EQ(aux.DimmerLevelAt(500, 0), 0);
+  EXPECT_GT(aux.DimmerLevelAt(kLength / 2, 0), 0);
+  EXPECT_GE(show.AuxTrack(0).Count(), 4);
+  ASSERT_GE(show.Markers().Count(), 3);
+  for (int i = 0; i < show.Markers().Count(); ++i)
+    EXPECT_FALSE(show.Markers()[i].Name.isEmpty()) << i;
+}
+
+TEST_F(CliDemo, TwoRunsGiveTheSameShow) {
+  const QString again = Path("again");
+  const TRun r = Cli({"demo", again});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const TRun first = Cli({"dump", Demo() + "/demo.kd5"});
+  const TRun second = Cli({"dump", again + "/demo.kd5"});
+  ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+  ASSERT_EQ(second.ExitCode, 0) << second.Err.toStdString();
+  // Paths in the show name their own folder.
+  EXPECT_EQ(QString::fromUtf8(first.Out).replace(Demo(), "DIR"),
+            QString::fromUtf8(second.Out).replace(again, "DIR"));
+  const QStringList files = QDir(Demo() + "/Bilder").entryList(QDir::Files);
+  EXPECT_EQ(QDir(again + "/Bilder").entryList(QDir::Files), files);
+  for (const QString& name : files + QStringList{"../demo.wav"})
+    EXPECT_TRUE(Bytes(Demo() + "/Bilder/" + name) == Bytes(again + "/Bilder/" + name))
+        << name.toStdString();
+}
+
+// Without the suite's demo: only this test's own runs.
+TEST(CliDemoFolder, FolderWithOtherFilesIsLeftAloneUnlessForced) {
+  const QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto cli = [&dir](const QStringList& Args) { return RunIn(dir, Args); };
+  const QString folder = dir.filePath("busy");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile letter(folder + "/brief.txt");
+  ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+  letter.write("Liebe Grüße");
+  letter.close();
+
+  TRun r = cli({"demo", folder});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"brief.txt"});
+
+  // Below a plain file no folder can be made.
+  r = cli({"demo", folder + "/brief.txt/demo"});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+  EXPECT_EQ(Bytes(folder + "/brief.txt"), QByteArray("Liebe Grüße"));
+
+  r = cli({"demo", folder, "--force"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_TRUE(QFile::exists(folder + "/demo.kd5"));
+  EXPECT_EQ(Bytes(folder + "/brief.txt"), QByteArray("Liebe Grüße"));
+}
+
+TEST_F(CliDemo, FrameMidShowShowsAPicture) {
+  const TRun r = Cli({"frame", Demo() + "/demo.kd5", "--at", QString::number(kLength / 2),
+                      Path("mitte.png"), "--picture-dir", Demo() + "/Bilder"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const QImage frame(Path("mitte.png"));
+  ASSERT_FALSE(frame.isNull());
+  int64_t sum = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) sum += qGray(frame.pixel(x, y));
+  EXPECT_GT(sum / (frame.width() * frame.height()), 40);
+}
+
+}  // namespace
