@@ -6,6 +6,8 @@
 
 #include "app/cli_output.h"
 #include "playback/demoshow.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -45,6 +47,14 @@ int DemoCommand(const QStringList& Args, TShowWriter Write) {
   const QString project = QDir(folder).filePath(QString::fromLatin1(kDemoProjectName));
   if (!Write(show, project, error)) return Fail(error);
   const TDemoFiles files = DemoFiles(folder);
+  // The project's settings travel in its layout file: the user's standard,
+  // with the demo's own picture folder, so the program finds its slides.
+  TSettings settings;
+  settings.ReadStandard(false);
+  settings.Path.PicPath = files.PictureDir;
+  TIniFile layout;
+  settings.Store(layout);
+  if (!layout.Write(TSettings::LayoutFileName(project), error)) return Fail(error);
   PrintJson(QJsonObject{{"project", project},
                         {"wave", files.Wave},
                         {"pictureDir", files.PictureDir},

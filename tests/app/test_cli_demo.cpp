@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "projectfile/projectfile.h"
+#include "settings/settings.h"
 #include "show/show.h"
 #include "support/cli.h"
 
@@ -68,6 +69,12 @@ TEST_F(CliDemo, LoadsBackWithSlidesMusicAuxEventsAndMarkers) {
   ASSERT_TRUE(r.Ok) << r.Error.toStdString();
   EXPECT_EQ(r.Failures, 0);
   EXPECT_EQ(r.MissingWaves, 0);
+
+  // The project's layout file names the demo's picture folder, so the
+  // program finds the slides' pictures when it opens the demo.
+  TSettings settings;
+  ASSERT_TRUE(settings.ReadLayoutFile(Demo() + "/demo.cfg"));
+  EXPECT_EQ(settings.Path.PicPath, Demo() + "/Bilder");
 
   // Slides on projectors A, B and C, each with its picture file.
   TDia::SetPictureDir(Demo() + "/Bilder");

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "pictures/picturefiles.h"
 #include "playback/projectdocument.h"
 #include "settings/inifile.h"
 #include "show/show.h"
@@ -18,9 +19,13 @@ namespace kadrin {
 
 namespace {
 
-// The settings' keys for the project file's cipher.
+// What the file work takes from the settings: the cipher's keys, the wave
+// folders, and the picture folders the slides' files are looked up in.
 void ApplyFileOptions(TProjectDocument& Doc, const TSettings& S) {
   Doc.Options.Keys = {S.ProjectFile.InitialKey, S.ProjectFile.Seed};
+  Doc.Options.WaveDir = S.Path.WavPath;
+  Doc.Options.AltWaveDir = S.Path.AltWavPath;
+  SetPicturePaths(S.Path.PicPath, S.Path.AltPicPath);
 }
 
 }  // namespace
