@@ -10,6 +10,7 @@
 #include "strings/gettext.h"
 #include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
+#include "ui/shell/singleinstance.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -50,9 +51,16 @@ int main(int argc, char* argv[]) {
     }
   }
 
-  kadrin::TMainForm mainForm;
+  // One program per user: a second start hands its project to the first.
   const QStringList args = parser.positionalArguments();
+  kadrin::TSingleInstance instance;
+  if (instance.HandOver(args.isEmpty() ? QString() : args.first(), 3000)) return 0;
+  instance.Listen();
+
+  kadrin::TMainForm mainForm;
   if (!args.isEmpty()) mainForm.SetProjectToOpen(args.first());
+  QObject::connect(&instance, &kadrin::TSingleInstance::OpenRequested, &mainForm,
+                   [&mainForm](const QString& file) { mainForm.OpenFromOtherInstance(file); });
   // Tool windows may still be open when the main window goes; its closing ends the program.
   QObject::connect(&mainForm, &kadrin::TMainForm::Closed, &app, &QCoreApplication::quit);
   mainForm.show();

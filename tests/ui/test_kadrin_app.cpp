@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -17,10 +18,11 @@ struct TRun {
 
 TRun RunKadrin(const QStringList& args,
                const QString& program = QStringLiteral(KADRIN_BIN_DIR "/kadrin")) {
-  QTemporaryDir config;  // keeps the run away from the user's settings
+  QTemporaryDir config;  // keeps the run away from the user's settings and other runs
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("XDG_CONFIG_HOME", config.path());
+  env.insert("XDG_RUNTIME_DIR", config.path());
   QProcess process;
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::MergedChannels);
@@ -60,6 +62,32 @@ TEST(KadrinApp, StartsWithoutTheTextLibrary) {
   const TRun run = RunKadrin({"--quit-after", "300"}, copy);
   EXPECT_EQ(run.status, QProcess::NormalExit) << run.output.toStdString();
   EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// A second start with a project hands it to the running program and ends at
+// once; the first one keeps running.
+TEST(KadrinApp, ASecondStartHandsItsProjectToTheFirst) {
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", home.path());
+  env.insert("XDG_RUNTIME_DIR", home.path());
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin"), {"--quit-after", "20000"});
+  ASSERT_TRUE(first.waitForStarted());
+  const QString socket = home.filePath("kadrin-instance");
+  for (int i = 0; i < 300 && !QFile::exists(socket); ++i) QThread::msleep(50);
+  ASSERT_TRUE(QFile::exists(socket));
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin"), {home.filePath("show.kd5")});
+  EXPECT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished();
 }
 
 TEST(KadrinApp, HelpDocumentsTheTestOption) {

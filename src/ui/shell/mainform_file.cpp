@@ -140,7 +140,7 @@ void TMainForm::OpenFromOtherInstance(const QString& FileName) {
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
-  if (CanCloseProject()) LoadProject(FileName);
+  if (!FileName.isEmpty() && CanCloseProject()) LoadProject(FileName);
 }
 
 void TMainForm::SlowTimerTick() {
