@@ -16,6 +16,7 @@
 #include "show/cue.h"
 #include "show/diatrack.h"
 #include "show/show.h"
+#include "ui/playback/statuswindow.h"
 #include "ui/shell/mainform.h"
 
 namespace kadrin {
@@ -208,6 +209,32 @@ TEST(MainFormFile, AutosaveAndTheNextStart) {
     named.StartUp();
     EXPECT_EQ(named.Show().DiaTrack(0).Count(), 1);
   }
+}
+
+// The controller status window: shown from "Fenster", its tiles travel with
+// the project.
+TEST(MainFormFile, TheStatusWindowAndItsTilesTravelWithTheProject) {
+  QTemporaryDir dir;
+  {
+    TScriptedForm form;
+    form.StartUp();
+    EXPECT_FALSE(form.StatusWindow().isVisible());
+    form.show();
+    Trigger(form, "ProjektorStatus1");
+    EXPECT_TRUE(form.StatusWindow().isVisible());
+    form.StatusWindow().SetRelayShown(0, true, QPoint(200, 4));
+    ASSERT_TRUE(form.SaveProject(dir.filePath("show.kd5")));
+    Trigger(form, "ProjektorStatus1");
+    EXPECT_FALSE(form.StatusWindow().isVisible());
+  }
+  TScriptedForm form;
+  form.SetProjectToOpen(dir.filePath("show.kd5"));
+  form.StartUp();
+  EXPECT_NE(form.StatusWindow().Relay(0), nullptr);
+  EXPECT_EQ(form.StatusWindow().Relay(1), nullptr);
+  // A new project takes the standard's tiles again.
+  form.LoadProject(QString());
+  EXPECT_EQ(form.StatusWindow().Relay(0), nullptr);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <QVBoxLayout>
 
 #include "playback/projectdocument.h"
+#include "playback/showplayer.h"
 #include "show/show.h"
 #include "strings/gettext.h"
+#include "ui/playback/statuswindow.h"
 #include "ui/shell/apptitle.h"
 
 namespace kadrin {
@@ -171,6 +173,9 @@ TMainForm::TMainForm(QWidget* parent)
   setWindowTitle(QString::fromUtf8(kAppTitle));
   show_ = std::make_unique<TShow>();
   document_ = std::make_unique<TProjectDocument>(*show_);
+  player_ = std::make_unique<TShowPlayer>(*show_);
+  statusWindow_ = new TStatusWindow(&player_->Hardware(), this);
+  statusWindow_->hide();
   CreateMenus();
   CreateToolBar();
   ConnectFileCommands();
@@ -179,7 +184,11 @@ TMainForm::TMainForm(QWidget* parent)
   move(kFormLeft, kFormTop);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // The status window listens to the controller unit, which goes with the player.
+  delete statusWindow_;
+  statusWindow_ = nullptr;
+}
 
 QAction* TMainForm::MenuAction(const QString& name) const {
   return actions_.value(name);
@@ -218,6 +227,8 @@ void TMainForm::CreateMenus() {
 
   connect(actions_.value("Exit1"), &QAction::triggered, this, &TMainForm::Exit1Click);
   connect(menus_.value("Fenster1"), &QMenu::aboutToShow, this, &TMainForm::Fenster1Show);
+  connect(actions_.value("ProjektorStatus1"), &QAction::triggered, this,
+          &TMainForm::ProjektorStatus1Click);
 }
 
 void TMainForm::CreateToolBar() {
@@ -388,8 +399,13 @@ void TMainForm::UpdateFixedHeight() {
 }
 
 void TMainForm::Fenster1Show() {
+  actions_.value("ProjektorStatus1")->setChecked(statusWindow_->isVisible());
   for (int i = 0; i < toolPanels_.size(); ++i)
     actions_.value(kToolPanels[i].menuItem)->setChecked(!toolPanels_[i]->isHidden());
+}
+
+void TMainForm::ProjektorStatus1Click(bool Checked) {
+  statusWindow_->setVisible(Checked);
 }
 
 void TMainForm::Exit1Click() {

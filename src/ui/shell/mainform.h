@@ -11,6 +11,7 @@
 #include <span>
 
 #include "settings/settings.h"
+#include "settings/windowlayout.h"
 
 class QAction;
 class QFrame;
@@ -20,6 +21,8 @@ namespace kadrin {
 
 class TProjectDocument;
 class TShow;
+class TShowPlayer;
+class TStatusWindow;
 
 enum class TMenuKind { Menu, Item, Check, Separator };
 
@@ -60,6 +63,9 @@ class TMainForm : public QMainWindow {
   TShow& Show() { return *show_; }
   TProjectDocument& Document() { return *document_; }
   TSettings& Settings() { return settings_; }
+  TShowPlayer& Player() { return *player_; }
+  // The controller status window: hidden at start, shown from "Fenster".
+  TStatusWindow& StatusWindow() { return *statusWindow_; }
 
   // The rest of start-up once the window stands: reads the settings and opens
   // the project named on the command line, else the last one when "AutoLoad"
@@ -119,6 +125,10 @@ class TMainForm : public QMainWindow {
   void UpdateFixedHeight();
   void ConnectFileCommands();
   void UpdateTitle();
+  // The settings and window layout that came with a project (or the
+  // standard) go to every part that uses them.
+  void ApplySettings();
+  void ProjektorStatus1Click(bool Checked);
   QString ProjectFilter(const char* Extension, int TextNo) const;
 
   QHash<QString, QAction*> actions_;
@@ -129,6 +139,9 @@ class TMainForm : public QMainWindow {
   TSettings settings_;
   std::unique_ptr<TShow> show_;
   std::unique_ptr<TProjectDocument> document_;
+  std::unique_ptr<TShowPlayer> player_;
+  TStatusWindow* statusWindow_ = nullptr;
+  TWindowLayout layout_;
   QTimer slowTimer_;
   bool closing_ = false;
 };

@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScreen>
 
 #include "pictures/picturefiles.h"
 #include "playback/projectdocument.h"
+#include "playback/showplayer.h"
 #include "settings/inifile.h"
 #include "show/show.h"
 #include "strings/gettext.h"
+#include "ui/playback/statuswindow.h"
 #include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
 
@@ -56,6 +59,11 @@ void TMainForm::StartUp() {
   slowTimer_.start();
 }
 
+void TMainForm::ApplySettings() {
+  player_->ApplySettings(settings_);
+  statusWindow_->ApplyLayout(layout_);
+}
+
 void TMainForm::UpdateTitle() {
   QString title = QString::fromUtf8(kAppTitle);
   if (!document_->FileName().isEmpty())
@@ -66,10 +74,15 @@ void TMainForm::UpdateTitle() {
 bool TMainForm::LoadProject(const QString& FileName) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   bool ok = true;
+  const int screenWidth = screen() ? screen()->geometry().width() : 1024;
   if (FileName.isEmpty()) {
     settings_.ReadStandard();
+    // The standard store holds no status tiles: they start from the defaults.
+    layout_ = TWindowLayout::Defaults(screenWidth, height(), false);
+    layout_.ReadStandard(screenWidth, height());
     ApplyFileOptions(*document_, settings_);
     document_->New();
+    ApplySettings();
   } else {
     // The project's own settings travel in its layout file; without one the
     // standard applies.
@@ -80,6 +93,12 @@ bool TMainForm::LoadProject(const QString& FileName) {
     ok = r.Ok;
     if (ok) {
       settings_ = project;
+      TIniFile file;
+      layout_ = TWindowLayout::Defaults(screenWidth, height(), false);
+      if (!TIniFile::Read(TSettings::LayoutFileName(FileName), file) ||
+          !layout_.Load(file, screenWidth, height()))
+        layout_.ReadStandard(screenWidth, height());
+      ApplySettings();
       if (r.MissingWaves > 0)
         ShowError(QStringLiteral("%1: %2 %3")
                       .arg(QFileInfo(FileName).fileName())
@@ -118,6 +137,8 @@ bool TMainForm::SaveProject(const QString& FileName) {
   TIniFile layout;
   TIniFile::Read(TSettings::LayoutFileName(document_->FileName()), layout);
   settings_.Store(layout);
+  statusWindow_->StoreLayout(layout_);
+  layout_.Store(layout);
   if (!layout.Write(TSettings::LayoutFileName(document_->FileName()), error)) ShowError(error);
   UpdateTitle();
   return true;
