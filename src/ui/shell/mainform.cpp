@@ -179,6 +179,7 @@ TMainForm::TMainForm(QWidget* parent)
   CreateMenus();
   CreateToolBar();
   ConnectFileCommands();
+  ConnectTransport();
   UpdateFixedHeight();
   resize(kFormWidth, height());
   move(kFormLeft, kFormTop);
@@ -418,7 +419,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   closing_ = true;
+  StopPlay();
   slowTimer_.stop();
+  timer100_.stop();
   // "AutoLoad": the next start opens this project again.
   TSettings::SetLastFile(settings_.General.AutoLoad ? document_->FileName() : QString());
   QMainWindow::closeEvent(event);

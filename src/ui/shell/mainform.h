@@ -14,6 +14,8 @@
 #include "settings/windowlayout.h"
 
 class QAction;
+class QKeyEvent;
+class QToolButton;
 class QFrame;
 class QMenu;
 
@@ -84,6 +86,20 @@ class TMainForm : public QMainWindow {
   // Another start of the program asks this one to open a project.
   void OpenFromOtherInstance(const QString& FileName);
 
+  // The settings and window layout in force (a project's, or the standard)
+  // go to every part that uses them.
+  void ApplySettings();
+
+  // The transport's commands as the buttons and the space bar give them.
+  bool StartPlay();
+  void StopPlay();
+  // A locator move by the user (not while playing): the controller gets the
+  // state there.
+  void UserMoveLocator(int32_t Ms);
+  // The keys every window passes here: space starts and stops, Enter adds a
+  // marker at the locator. True when the key was used.
+  bool HandleKey(QKeyEvent* E);
+
   // One tick of the slow timer (every five seconds): autosave.
   void SlowTimerTick();
   QTimer& SlowTimer() { return slowTimer_; }
@@ -91,6 +107,8 @@ class TMainForm : public QMainWindow {
  signals:
   // The window was closed for good; the program ends.
   void Closed();
+  // The locator the time display shows now (for the arranger).
+  void OnLocatorShown(int32_t Ms);
 
  protected:
   // Where the program asks the user; tests answer instead.
@@ -103,6 +121,7 @@ class TMainForm : public QMainWindow {
   virtual void ShowError(const QString& Text);
 
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private slots:
@@ -125,10 +144,13 @@ class TMainForm : public QMainWindow {
   void UpdateFixedHeight();
   void ConnectFileCommands();
   void UpdateTitle();
-  // The settings and window layout that came with a project (or the
-  // standard) go to every part that uses them.
-  void ApplySettings();
   void ProjektorStatus1Click(bool Checked);
+  QToolButton* ToolButton(const char* Name) const;
+  void ConnectTransport();
+  void SyncToggled(bool Down);
+  void ShowLocator(int32_t Ms);
+  void SetPlayingLocks(bool Playing);
+  void Timer100Tick();
   QString ProjectFilter(const char* Extension, int TextNo) const;
 
   QHash<QString, QAction*> actions_;
@@ -143,6 +165,7 @@ class TMainForm : public QMainWindow {
   TStatusWindow* statusWindow_ = nullptr;
   TWindowLayout layout_;
   QTimer slowTimer_;
+  QTimer timer100_;
   bool closing_ = false;
 };
 

@@ -1,0 +1,154 @@
+// The main window's transport controls: start, stop, the space bar, SYNC,
+// "| <---", the time display and timecode LED, and the locks while playing.
+// The transport itself is the engine's (TShowPlayer); this part only shows
+// it and hands it the user's commands.
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "controller/hardware.h"
+#include "platform/markerlist.h"
+#include "playback/showplayer.h"
+#include "show/formattime.h"
+#include "show/show.h"
+#include "strings/gettext.h"
+#include "ui/playback/statuswindow.h"
+#include "ui/shell/mainform.h"
+
+namespace kadrin {
+
+namespace {
+
+constexpr int kTextMarkerName = 108;
+constexpr int kTextUnderrun2 = 114;
+
+}  // namespace
+
+QToolButton* TMainForm::ToolButton(const char* Name) const {
+  return findChild<QToolButton*>(QString::fromLatin1(Name));
+}
+
+void TMainForm::ConnectTransport() {
+  TTransport& t = player_->Transport();
+  ToolButton("BtnStart")->setCheckable(true);
+  connect(ToolButton("BtnStart"), &QToolButton::clicked, this, [this] { StartPlay(); });
+  connect(ToolButton("BtnStop"), &QToolButton::clicked, this, [this] { StopPlay(); });
+  connect(ToolButton("BtnSync"), &QToolButton::toggled, this, &TMainForm::SyncToggled);
+  connect(ToolButton("BtnGoToZero"), &QToolButton::clicked, this, [this] {
+    if (!player_->Transport().Playing()) UserMoveLocator(0);
+  });
+  t.OnLocatorChange = [this](int32_t Ms) { ShowLocator(Ms); };
+  t.OnStarted = [this](int32_t) { SetPlayingLocks(true); };
+  t.OnStopped = [this](TStopReason Reason) {
+    SetPlayingLocks(false);
+    if (Reason == TStopReason::Underrun)
+      ShowError(GetText(TTransport::kTextUnderrun) + QLatin1Char('\n') + GetText(kTextUnderrun2));
+  };
+  t.OnError = [this](const QString& Text) { ShowError(Text); };
+  connect(statusWindow_, &TStatusWindow::OnKeyPress, this, [this](QKeyEvent* E) { HandleKey(E); });
+  timer100_.setInterval(TTransport::kTickMs);
+  connect(&timer100_, &QTimer::timeout, this, &TMainForm::Timer100Tick);
+  timer100_.start();
+  ShowLocator(t.Locator());
+}
+
+bool TMainForm::StartPlay() {
+  TTransport& t = player_->Transport();
+  if (t.Playing()) {
+    ToolButton("BtnStart")->setChecked(true);
+    return true;
+  }
+  const bool started = t.StartPlay();
+  if (!started) ToolButton("BtnStart")->setChecked(false);
+  return started;
+}
+
+void TMainForm::StopPlay() {
+  if (player_->Transport().Playing()) player_->Transport().StopPlay();
+}
+
+void TMainForm::UserMoveLocator(int32_t Ms) {
+  player_->UserMoveLocator(Ms);
+  ShowLocator(player_->Transport().Locator());
+}
+
+void TMainForm::SyncToggled(bool Down) {
+  if (settings_.General.CueSignalMode == 0) {
+    // The serial controller: SYNC connects and disconnects it; connecting
+    // sends the state at the locator as a locator move does.
+    player_->Hardware().SetConnected(Down);
+    if (Down && player_->Hardware().GetConnected())
+      player_->UserMoveLocator(player_->Transport().Locator());
+    QSignalBlocker b(ToolButton("BtnSync"));
+    ToolButton("BtnSync")->setChecked(player_->Hardware().GetConnected());
+  } else {
+    player_->Transport().SetSync(Down);
+  }
+}
+
+void TMainForm::ShowLocator(int32_t Ms) {
+  findChild<QLabel*>(QStringLiteral("TimeDisplay"))->setText(FormatTime(Ms, false, true));
+  emit OnLocatorShown(Ms);
+}
+
+void TMainForm::SetPlayingLocks(bool Playing) {
+  ToolButton("BtnStart")->setChecked(Playing);
+  // While playing only the transport stays within reach: the menus, the
+  // speed buttons and what would change the show or the time are locked.
+  for (QAction* a : menuBar()->actions()) a->setEnabled(!Playing);
+  for (const char* name : {"SpeedPanel"})
+    if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(!Playing);
+  for (const char* name : {"BtnSync", "BtnRecord", "BtnCdCopy", "BtnGoToZero"})
+    ToolButton(name)->setEnabled(!Playing);
+  // A play that ended by itself leaves the slow timer's work for later.
+  if (Playing)
+    slowTimer_.stop();
+  else if (!closing_)
+    slowTimer_.start();
+}
+
+void TMainForm::Timer100Tick() {
+  // The timecode LED: lit while the controller's timecode runs.
+  const bool running = player_->Hardware().GetControllerRunning();
+  QWidget* led = findChild<QWidget*>(QStringLiteral("TimeCodeLed"));
+  if (led->property("lit").toBool() != running) {
+    led->setProperty("lit", running);
+    led->setPalette(QPalette(running ? QColor(Qt::green) : QColor(Qt::darkGreen)));
+  }
+}
+
+bool TMainForm::HandleKey(QKeyEvent* E) {
+  if (E->key() == Qt::Key_Space && E->modifiers() == Qt::NoModifier) {
+    if (player_->Transport().Playing())
+      StopPlay();
+    else
+      StartPlay();
+    return true;
+  }
+  if ((E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter) &&
+      !player_->Transport().Playing()) {
+    // A marker at the locator, unless one stands there already.
+    const int32_t at = player_->Transport().Locator();
+    TMarkerList& markers = show_->Markers();
+    for (int i = 0; i < markers.Count(); ++i)
+      if (markers[i].Time == at) return false;
+    TMarker m;
+    m.Time = at;
+    m.Name = GetText(kTextMarkerName);
+    markers.Add(m);
+    show_->SetModified(true);
+    return true;
+  }
+  return false;
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+  if (HandleKey(event)) return;
+  QMainWindow::keyPressEvent(event);
+}
+
+}  // namespace kadrin

@@ -1,0 +1,108 @@
+// The transport as the main window offers it: start and stop by button and
+// space bar, the locks while playing, the time display, "| <---" and the
+// marker on Enter. The internal clock plays without a sound card.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/markerlist.h"
+#include "playback/projectdocument.h"
+#include "playback/showplayer.h"
+#include "show/cue.h"
+#include "show/diatrack.h"
+#include "show/show.h"
+#include "strings/gettext.h"
+#include "ui/shell/mainform.h"
+
+namespace kadrin {
+namespace {
+
+struct TFormFixture {
+  TMainForm form;
+  TFormFixture() {
+    form.StartUp();
+    form.Settings().General.GlobalMode = 2;  // the internal clock
+    form.ApplySettings();
+    TCue c;
+    c.Start = 1000;
+    c.FadeInEnd = 2000;
+    c.FadeOutStart = 30000;
+    c.FadeOutEnd = 31000;
+    form.Show().DiaTrack(0).InsertCopy(c);
+    form.Show().BuildAllCueLists();
+    form.show();
+  }
+  ~TFormFixture() {
+    form.Show().SetModified(false);
+    form.close();
+  }
+  QToolButton* Button(const char* Name) {
+    return form.findChild<QToolButton*>(QString::fromLatin1(Name));
+  }
+  QString Time() { return form.findChild<QLabel*>("TimeDisplay")->text().trimmed(); }
+  bool Playing() { return form.Player().Transport().Playing(); }
+  bool MenusEnabled() {
+    for (QAction* a : form.menuBar()->actions())
+      if (!a->isEnabled()) return false;
+    return true;
+  }
+};
+
+TEST(MainFormTransport, StartAndStopLockAndUnlock) {
+  struct {
+    const char* how;
+    std::function<void(TFormFixture&)> start, stop;
+  } const cases[] = {
+      {"space bar", [](TFormFixture& f) { QTest::keyClick(&f.form, Qt::Key_Space); },
+       [](TFormFixture& f) { QTest::keyClick(&f.form, Qt::Key_Space); }},
+      {"buttons", [](TFormFixture& f) { QTest::mouseClick(f.Button("BtnStart"), Qt::LeftButton); },
+       [](TFormFixture& f) { QTest::mouseClick(f.Button("BtnStop"), Qt::LeftButton); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TFormFixture f;
+    EXPECT_EQ(f.Time(), QStringLiteral("0:00.000"));
+    c.start(f);
+    ASSERT_TRUE(f.Playing());
+    EXPECT_TRUE(f.Button("BtnStart")->isChecked());
+    EXPECT_FALSE(f.MenusEnabled());
+    EXPECT_FALSE(f.Button("BtnGoToZero")->isEnabled());
+    EXPECT_FALSE(f.Button("BtnSync")->isEnabled());
+    // The clock runs and the time display follows it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.Time() != QStringLiteral("0:00.000"); }, 3000));
+    // Start again while playing only keeps the button down.
+    QTest::mouseClick(f.Button("BtnStart"), Qt::LeftButton);
+    EXPECT_TRUE(f.Playing());
+    EXPECT_TRUE(f.Button("BtnStart")->isChecked());
+    c.stop(f);
+    EXPECT_FALSE(f.Playing());
+    EXPECT_FALSE(f.Button("BtnStart")->isChecked());
+    EXPECT_TRUE(f.MenusEnabled());
+    EXPECT_TRUE(f.Button("BtnGoToZero")->isEnabled());
+    // "| <---" brings the locator back to the start.
+    EXPECT_NE(f.form.Player().Transport().Locator(), 0);
+    QTest::mouseClick(f.Button("BtnGoToZero"), Qt::LeftButton);
+    EXPECT_EQ(f.form.Player().Transport().Locator(), 0);
+    EXPECT_EQ(f.Time(), QStringLiteral("0:00.000"));
+  }
+}
+
+// Enter puts a marker at the locator, once.
+TEST(MainFormTransport, EnterAddsOneMarkerAtTheLocator) {
+  TFormFixture f;
+  f.form.UserMoveLocator(5000);
+  QTest::keyClick(&f.form, Qt::Key_Return);
+  QTest::keyClick(&f.form, Qt::Key_Return);
+  ASSERT_EQ(f.form.Show().Markers().Count(), 1);
+  EXPECT_EQ(f.form.Show().Markers()[0].Time, 5000);
+  EXPECT_EQ(f.form.Show().Markers()[0].Name, GetText(108));
+  EXPECT_TRUE(f.form.Document().Modified());
+}
+
+}  // namespace
+}  // namespace kadrin
