@@ -47,7 +47,20 @@ std::array<TProjectorState, kTrayCount> TShow::StateAt(int32_t T) const {
   return states;
 }
 
+void TShow::SetModified(bool V) {
+  if (V) {
+    changedOutside_ = true;
+    return;
+  }
+  changedOutside_ = false;
+  undo_.SetClean();
+}
+
 void TShow::Clear() {
+  // The steps would restore into a show that is gone.
+  const bool modified = Modified();
+  undo_.Clear();
+  changedOutside_ = modified;
   // Events go before the slides they refer to.
   for (auto& track : diaTracks_) {
     track->Clear();
