@@ -203,8 +203,14 @@ void TDiaTrack::RestoreState(const TState& State) {
   AdjustSelCount(selected);
   SetActiveIndex(ValidIndex(State.ActiveIndex) ? State.ActiveIndex : -1);
   title_ = State.Title;
-  inActive_ = !State.InActive;
-  SetInActive(State.InActive);
+  inActive_ = State.InActive;
+  // As SetInActive does: a switched-off track parks every transport.
+  if (inActive_) {
+    for (TCue* cue : cues_) {
+      cue->TransportStart = cue->Start;
+      cue->SetTransportEnd(cue->Start);
+    }
+  }
   CountChanged();
   RepaintRange(0, kFarRight);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "show/show.h"
 #include "show/undo.h"
@@ -15,7 +16,8 @@ struct TDiaTrackSnap {
   int Track = 0;
   TDiaTrack::TState State;
   // The slide of each event by ID: undoing a slide change may bring a slide
-  // back as a new object.
+  // back as a new object. The pointer in the copy is only compared, never
+  // followed, until it is found in the store again.
   std::vector<uint32_t> DiaIDs;
 };
 
@@ -168,17 +170,25 @@ struct TShowEdit::TSnapshot {
     if (Slides) Show.Dias().RestoreState(*Slides);
     if (!Dia.empty()) {
       std::unordered_map<uint32_t, TDia*> byID;
+      std::unordered_set<const TDia*> present;
       const TDias& dias = Show.Dias();
       for (int t = -1; t < kTrayCount; ++t) {
         for (int p = 0; p < (t < 0 ? kPoolSlots : kTraySlots); ++p) {
-          if (TDia* dia = dias.GetDia(t, p)) byID.emplace(dia->ID, dia);
+          if (TDia* dia = dias.GetDia(t, p)) {
+            byID.emplace(dia->ID, dia);
+            present.insert(dia);
+          }
         }
       }
       for (const TDiaTrackSnap& s : Dia) {
         TDiaTrack::TState state = s.State;
         for (size_t i = 0; i < state.Cues.size(); ++i) {
+          TDia*& dia = state.Cues[i].Dia;
+          // Same object still there: keeps the right one of two slides that
+          // share an ID (a damaged file).
+          if (present.count(dia) && dia->ID == s.DiaIDs[i]) continue;
           const auto it = byID.find(s.DiaIDs[i]);
-          state.Cues[i].Dia = it != byID.end() ? it->second : nullptr;
+          dia = it != byID.end() ? it->second : nullptr;
         }
         Show.DiaTrack(s.Track).RestoreState(state);
       }
@@ -194,6 +204,36 @@ struct TShowEdit::TSnapshot {
     }
     if (!Dia.empty() || Slides) Show.BuildAllCueLists();
     if (!Aux.empty()) Show.BuildAuxList();
+  }
+
+  // Takes the parts of Other this snapshot lacks.
+  void AddMissing(TSnapshot&& Other) {
+    MergeParts(Dia, Other.Dia, false);
+    MergeParts(Audio, Other.Audio, false);
+    MergeParts(Aux, Other.Aux, false);
+    if (!Markers) Markers = std::move(Other.Markers);
+    if (!Slides) Slides = std::move(Other.Slides);
+  }
+
+  // Takes every part of Other, over its own.
+  void Replace(TSnapshot&& Other) {
+    MergeParts(Dia, Other.Dia, true);
+    MergeParts(Audio, Other.Audio, true);
+    MergeParts(Aux, Other.Aux, true);
+    if (Other.Markers) Markers = std::move(Other.Markers);
+    if (Other.Slides) Slides = std::move(Other.Slides);
+  }
+
+  template <typename T>
+  static void MergeParts(std::vector<T>& Own, std::vector<T>& Other, bool Overwrite) {
+    for (T& part : Other) {
+      const auto it = std::find_if(Own.begin(), Own.end(),
+                                   [&part](const T& s) { return s.Track == part.Track; });
+      if (it == Own.end())
+        Own.push_back(std::move(part));
+      else if (Overwrite)
+        *it = std::move(part);
+    }
   }
 
   // Leaves only what differs from After (which loses the same parts); true
@@ -218,14 +258,29 @@ namespace {
 
 class TShowEditCommand : public TUndoCommand {
  public:
-  TShowEditCommand(TShow& Show, const QString& Text, TShowEdit::TSnapshot Before,
+  TShowEditCommand(TShow& Show, const QString& Text, int MergeId, TShowEdit::TSnapshot Before,
                    TShowEdit::TSnapshot After)
-      : TUndoCommand(Text), show_(Show), before_(std::move(Before)), after_(std::move(After)) {}
+      : TUndoCommand(Text),
+        show_(Show),
+        mergeId_(MergeId),
+        before_(std::move(Before)),
+        after_(std::move(After)) {}
   void Undo() override { before_.Restore(show_); }
   void Redo() override { after_.Restore(show_); }
+  int Id() const override { return mergeId_; }
+  bool MergeWith(TUndoCommand& Next) override {
+    auto* next = dynamic_cast<TShowEditCommand*>(&Next);
+    if (!next || &next->show_ != &show_) return false;
+    // Parts both touched keep this one's before and take the newer after;
+    // parts only the newer touched bring both.
+    before_.AddMissing(std::move(next->before_));
+    after_.Replace(std::move(next->after_));
+    return true;
+  }
 
  private:
   TShow& show_;
+  int mergeId_;
   TShowEdit::TSnapshot before_;
   TShowEdit::TSnapshot after_;
 };
@@ -252,13 +307,18 @@ TShowEdit& TShowEdit::Slides() {
   return *this;
 }
 
+TShowEdit& TShowEdit::All() {
+  for (int i = 0; i < kTrackIndexCount; ++i) Track(i);
+  return Markers().Slides();
+}
+
 bool TShowEdit::Commit() {
   if (committed_) return false;
   committed_ = true;
   TSnapshot after = before_->TakeAgain(show_);
   if (!before_->KeepChanges(after)) return false;
-  show_.Undo().Push(
-      std::make_unique<TShowEditCommand>(show_, text_, std::move(*before_), std::move(after)));
+  show_.Undo().Push(std::make_unique<TShowEditCommand>(show_, text_, mergeId_, std::move(*before_),
+                                                       std::move(after)));
   return true;
 }
 

@@ -35,6 +35,12 @@ class TShowEdit {
   TShowEdit& Track(int Index);
   TShowEdit& Markers();
   TShowEdit& Slides();
+  // Every track, the markers and the slide store: a block load.
+  TShowEdit& All();
+
+  // Consecutive edits with the same id >= 0 become one step (a slider
+  // dragged in many small edits), unless the show was saved in between.
+  void SetMergeId(int Id) { mergeId_ = Id; }
 
   // Pushes one step onto the show's undo stack when any recorded part really
   // changed; true when it did. Later calls do nothing.
@@ -47,6 +53,7 @@ class TShowEdit {
   QString text_;
   std::unique_ptr<TSnapshot> before_;
   bool committed_ = false;
+  int mergeId_ = -1;
 };
 
 }  // namespace kadrin

@@ -24,8 +24,9 @@ class TUndoCommand {
   // Commands with the same id >= 0 may fold into the one before them (a
   // slider dragged in small steps); -1 never merges.
   virtual int Id() const { return -1; }
-  // Takes Next's change into this command; false when it cannot.
-  virtual bool MergeWith(const TUndoCommand& Next) {
+  // Takes Next's change into this command (Next is dropped afterwards, so
+  // its data may be moved out); false when it cannot.
+  virtual bool MergeWith(TUndoCommand& Next) {
     (void)Next;
     return false;
   }

@@ -30,7 +30,7 @@ class TAddCommand : public TUndoCommand {
   void Undo() override { value_ -= amount_; }
   void Redo() override { value_ += amount_; }
   int Id() const override { return mergeId_; }
-  bool MergeWith(const TUndoCommand& Next) override {
+  bool MergeWith(TUndoCommand& Next) override {
     amount_ += static_cast<const TAddCommand&>(Next).amount_;
     SetText(QStringLiteral("+%1").arg(amount_));
     return true;
@@ -169,6 +169,16 @@ TEST(UndoStack, MacroIsOneStepAndMergingStopsAtTheSavedPoint) {
 
 // ---------------------------------------------------------------- show edits
 
+TCue MakeCue(int32_t Start, TDia* Dia) {
+  TCue c;
+  c.Start = Start;
+  c.FadeInEnd = Start + 1000;
+  c.FadeOutStart = Start + 2000;
+  c.FadeOutEnd = Start + 3000;
+  c.Dia = Dia;
+  return c;
+}
+
 class ShowUndoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -184,16 +194,6 @@ class ShowUndoTest : public ::testing::Test {
     sf_writef_short(f, silence.data(), 10000);
     sf_close(f);
     Build();
-  }
-
-  static TCue MakeCue(int32_t Start, TDia* Dia) {
-    TCue c;
-    c.Start = Start;
-    c.FadeInEnd = Start + 1000;
-    c.FadeOutStart = Start + 2000;
-    c.FadeOutEnd = Start + 3000;
-    c.Dia = Dia;
-    return c;
   }
 
   // Slide track 0: a chain of three coupled events and a lone one; slide
@@ -343,6 +343,32 @@ const std::vector<TEditRow>& EditRows() {
          d.SetDia(1, 5, loose);
          d.SetDia(-1, 7, new TDia(555));
        }},
+      {"block load into every part", nullptr,
+       [](TShow& s, TShowEdit& e) {
+         e.All();
+         s.Dias().SetDia(15, 3, new TDia(1503));
+         ASSERT_GE(s.DiaTrack(15).InsertCopy(MakeCue(30000, s.Dias().GetDia(15, 3))), 0);
+         TSample sample;
+         sample.Assign(*s.AudioTrack(0).Sample(0));
+         sample.SetStartTime(40000);
+         ASSERT_TRUE(s.AudioTrack(7).AddSample(sample));
+         TAuxCue aux;
+         aux.SetTime(30000);
+         s.AuxTrack(3).Add(aux);
+         TMarker m;
+         m.Time = 30000;
+         s.Markers().Add(m);
+       }},
+      {"two slides sharing an ID",
+       [](TShow& s) {
+         s.Dias().SetDia(2, 1, new TDia(777));
+         s.Dias().SetDia(2, 2, new TDia(777));
+         ASSERT_GE(s.DiaTrack(2).InsertCopy(MakeCue(0, s.Dias().GetDia(2, 2))), 0);
+       },
+       [](TShow& s, TShowEdit& e) {
+         e.Track(10);
+         s.DiaTrack(2).SetTimes(0, 500, 3500, 2500, 1500);
+       }},
       {"slide deleted with its event", nullptr,
        [](TShow& s, TShowEdit& e) {
          e.Slides().Track(8);
@@ -453,6 +479,32 @@ TEST_F(ShowUndoTest, MacroOfSeveralEditsIsOneStep) {
   EXPECT_EQ(ShowToJson(show), before);
   show.Undo().Redo();
   EXPECT_EQ(ShowToJson(show), after);
+}
+
+TEST_F(ShowUndoTest, EditsWithOneMergeIdBecomeOneStepUntilSaved) {
+  auto drag = [&](int Track, int32_t Volume) {
+    TShowEdit e(show, QStringLiteral("Lautstärke"));
+    e.SetMergeId(1);
+    e.Track(Track);
+    show.AudioTrack(Track).SetVolume(Volume);
+    e.Commit();
+  };
+  drag(0, 10000);
+  drag(0, 9000);
+  drag(1, 8000);  // a part the first step did not touch
+  EXPECT_EQ(show.Undo().Count(), 1);
+  show.Undo().Undo();
+  EXPECT_EQ(show.AudioTrack(0).Volume(), 16384);
+  EXPECT_EQ(show.AudioTrack(1).Volume(), 16384);
+  show.Undo().Redo();
+  EXPECT_EQ(show.AudioTrack(0).Volume(), 9000);
+  EXPECT_EQ(show.AudioTrack(1).Volume(), 8000);
+  show.SetModified(false);
+  drag(0, 7000);
+  EXPECT_EQ(show.Undo().Count(), 2);
+  show.Undo().Undo();
+  EXPECT_EQ(show.AudioTrack(0).Volume(), 9000);
+  EXPECT_FALSE(show.Modified());
 }
 
 TEST_F(ShowUndoTest, ModifiedFollowsTheStackAndChangesOutsideIt) {
