@@ -12,6 +12,7 @@ TShow::TShow() {
   for (int i = 0; i < kAuxTracks; ++i)
     auxTracks_[static_cast<size_t>(i)] = std::make_unique<TAuxTrack>(i);
   for (TCueList& list : cueLists_) list.SetCurves(&curves_);
+  undo_.SetUndoLimit(kDefaultUndoLimit);
   ApplySettings(settings_, homeMode_);
 }
 

@@ -21,6 +21,8 @@ namespace kadrin {
 constexpr int kSlideTracks = 16;
 constexpr int kAudioTracks = 8;
 constexpr int kAuxTracks = 4;
+// Steps the undo history keeps: each holds whole tracks, so it is bounded.
+constexpr int kDefaultUndoLimit = 100;
 
 class TShow {
  public:
