@@ -80,6 +80,47 @@ void TAudioTrack::Clear() {
   CountChanged();
 }
 
+TAudioTrack::TState TAudioTrack::SaveState() const {
+  TState state;
+  for (const auto& sample : samples_) {
+    state.Samples.push_back(std::make_unique<TSample>());
+    state.Samples.back()->Assign(*sample);
+  }
+  state.Title = title_;
+  state.DrawTitle = drawTitle_;
+  state.Muted = muted_;
+  state.Volume = volume_;
+  state.Panning = panning_;
+  state.EditMode = editMode_;
+  state.ActiveIndex = GetActiveIndex();
+  return state;
+}
+
+void TAudioTrack::RestoreState(const TState& State) {
+  samples_.clear();
+  ResetSelection();
+  int selected = 0;
+  for (const auto& source : State.Samples) {
+    auto sample = std::make_unique<TSample>();
+    sample->Owner = this;
+    sample->Assign(*source);
+    selected += sample->Selected;
+    samples_.push_back(std::move(sample));
+  }
+  AdjustSelCount(selected);
+  SetActiveIndex(ValidIndex(State.ActiveIndex) ? State.ActiveIndex : -1);
+  title_ = State.Title;
+  drawTitle_ = State.DrawTitle;
+  muted_ = State.Muted;
+  volume_ = State.Volume;
+  panning_ = State.Panning;
+  editMode_ = State.EditMode;
+  // The curves depend on the settings just restored.
+  RebuildAllCurves();
+  CountChanged();
+  RepaintRange(0, kNoLimit);
+}
+
 void TAudioTrack::RebuildAllCurves() {
   for (const auto& sample : samples_) sample->RebuildGainCurve();
 }

@@ -67,6 +67,21 @@ class TAudioTrack : public TMediaTrack {
 
   void RedrawRange(int32_t T1, int32_t T2) { RepaintRange(T1, T2); }
 
+  // Everything an edit can change on the track, for undo: full copies of the
+  // samples (TSample::Assign) and the track's settings.
+  struct TState {
+    std::vector<std::unique_ptr<TSample>> Samples;
+    QString Title;
+    bool DrawTitle = false;
+    bool Muted = false;
+    int32_t Volume = 16384;
+    int32_t Panning = 0;
+    bool EditMode = false;
+    int ActiveIndex = -1;
+  };
+  TState SaveState() const;
+  void RestoreState(const TState& State);
+
  protected:
   bool ElementSelected(int i) const override { return Sample(i)->Selected; }
   void StoreSelected(int i, bool v) override { Sample(i)->Selected = v; }

@@ -71,6 +71,18 @@ class TAuxTrack : public TMediaTrack {
   bool InActive() const { return inActive_; }
   void SetInActive(bool Value);
 
+  // Everything an edit can change on the track, for undo: copies of the
+  // events (TAuxCue::Assign), title and switch. The zoom is the view's.
+  struct TState {
+    std::vector<TAuxCue> Cues;
+    QString Title;
+    bool DrawTitle = false;
+    bool InActive = false;
+    int ActiveIndex = -1;
+  };
+  TState SaveState() const;
+  void RestoreState(const TState& State);
+
  protected:
   bool ElementSelected(int i) const override { return Element(i)->Selected; }
   void StoreSelected(int i, bool v) override { Element(i)->Selected = v; }

@@ -1,6 +1,7 @@
 #include "show/dias.h"
 
 #include <QFile>
+#include <unordered_map>
 
 namespace kadrin {
 
@@ -166,6 +167,57 @@ void TDias::PicturesDiscarded() {
   // Not saving also undoes the deletions: the saved project still uses those
   // pictures, so a later save of another project must not remove them.
   deletedPictureIDs_.clear();
+}
+
+std::vector<TDias::TSlot> TDias::SaveState() const {
+  std::vector<TSlot> state;
+  for (int t = -1; t < kTrayCount; ++t) {
+    for (int p = 0; p <= LastIndex(t); ++p) {
+      if (const TDia* dia = GetDia(t, p)) state.push_back({t, p, *dia});
+    }
+  }
+  return state;
+}
+
+void TDias::RestoreState(const std::vector<TSlot>& State) {
+  std::unordered_map<uint32_t, TDia*> present;
+  std::vector<std::pair<int, int>> touched;
+  for (int t = -1; t < kTrayCount; ++t) {
+    for (int p = 0; p <= LastIndex(t); ++p) {
+      TDia** slot = Slot(t, p);
+      if (!*slot) continue;
+      // Two slides with one ID (a damaged file): the second is not kept.
+      if (!present.emplace((*slot)->ID, *slot).second) {
+        deletedPictureIDs_.push_back((*slot)->ID);
+        delete *slot;
+      }
+      *slot = nullptr;
+      touched.emplace_back(t, p);
+    }
+  }
+  for (const TSlot& entry : State) {
+    TDia** slot = Slot(entry.Tray, entry.Position);
+    if (!slot || *slot) continue;
+    TDia* dia;
+    const auto it = present.find(entry.Slide.ID);
+    if (it != present.end()) {
+      dia = it->second;
+      present.erase(it);
+    } else {
+      dia = new TDia(entry.Slide.ID);
+      std::erase(deletedPictureIDs_, entry.Slide.ID);
+    }
+    *dia = entry.Slide;
+    dia->tray_ = entry.Tray;
+    dia->position_ = entry.Position;
+    *slot = dia;
+    touched.emplace_back(entry.Tray, entry.Position);
+  }
+  for (const auto& [id, dia] : present) {
+    deletedPictureIDs_.push_back(id);
+    delete dia;
+  }
+  for (const auto& [t, p] : touched) Changed(t, p);
 }
 
 int TDias::Count() const {

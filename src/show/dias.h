@@ -61,6 +61,19 @@ class TDias {
   // Number of slides in trays and pool.
   int Count() const;
 
+  // Every occupied slot with a copy of its slide, for undo.
+  struct TSlot {
+    int Tray = 0;
+    int Position = 0;
+    TDia Slide;
+  };
+  std::vector<TSlot> SaveState() const;
+  // Puts back exactly these slides. A slide still present by ID stays the
+  // same object, so events pointing at it stay valid. Slides that go are
+  // freed and their pictures deleted at the next save; a returning slide's
+  // picture is kept again.
+  void RestoreState(const std::vector<TSlot>& State);
+
   // Called with (t, p) whenever a slot or a slide's flags or title change.
   std::function<void(int t, int p)> OnChanged;
 

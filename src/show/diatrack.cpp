@@ -178,6 +178,43 @@ void TDiaTrack::Clear() {
   RepaintRange(0, kFarRight);
 }
 
+TDiaTrack::TState TDiaTrack::SaveState() const {
+  TState state;
+  state.Cues.resize(cues_.size());
+  for (size_t i = 0; i < cues_.size(); ++i) state.Cues[i].Assign(*cues_[i]);
+  state.Title = title_;
+  state.InActive = inActive_;
+  state.ActiveIndex = GetActiveIndex();
+  return state;
+}
+
+void TDiaTrack::RestoreState(const TState& State) {
+  for (TCue* cue : cues_) delete cue;
+  cues_.clear();
+  ResetSelection();
+  int selected = 0;
+  for (const TCue& source : State.Cues) {
+    auto* cue = new TCue;
+    cue->Assign(source);
+    cue->Owner = this;
+    selected += cue->Selected;
+    cues_.push_back(cue);
+  }
+  AdjustSelCount(selected);
+  SetActiveIndex(ValidIndex(State.ActiveIndex) ? State.ActiveIndex : -1);
+  title_ = State.Title;
+  inActive_ = State.InActive;
+  // As SetInActive does: a switched-off track parks every transport.
+  if (inActive_) {
+    for (TCue* cue : cues_) {
+      cue->TransportStart = cue->Start;
+      cue->SetTransportEnd(cue->Start);
+    }
+  }
+  CountChanged();
+  RepaintRange(0, kFarRight);
+}
+
 void TDiaTrack::SetTitle(const QString& Title) {
   if (title_ == Title) return;
   title_ = Title;

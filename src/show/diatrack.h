@@ -54,6 +54,19 @@ class TDiaTrack : public TMediaTrack {
   // Removes every event (last to first), then resets the title.
   void Clear() override;
 
+  // Everything an edit can change on the track, for undo: copies of the
+  // events (made with TCue::Assign, owner and transport left out), title and
+  // switch. Restoring puts the whole chain back at once, couplings included,
+  // which inserting event by event cannot do.
+  struct TState {
+    std::vector<TCue> Cues;
+    QString Title;
+    bool InActive = false;
+    int ActiveIndex = -1;
+  };
+  TState SaveState() const;
+  void RestoreState(const TState& State);
+
   const QString& Title() const { return title_; }
   void SetTitle(const QString& Title);
   bool InActive() const { return inActive_; }

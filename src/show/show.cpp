@@ -12,6 +12,7 @@ TShow::TShow() {
   for (int i = 0; i < kAuxTracks; ++i)
     auxTracks_[static_cast<size_t>(i)] = std::make_unique<TAuxTrack>(i);
   for (TCueList& list : cueLists_) list.SetCurves(&curves_);
+  undo_.SetUndoLimit(kDefaultUndoLimit);
   ApplySettings(settings_, homeMode_);
 }
 
@@ -47,7 +48,20 @@ std::array<TProjectorState, kTrayCount> TShow::StateAt(int32_t T) const {
   return states;
 }
 
+void TShow::SetModified(bool V) {
+  if (V) {
+    changedOutside_ = true;
+    return;
+  }
+  changedOutside_ = false;
+  undo_.SetClean();
+}
+
 void TShow::Clear() {
+  // The steps would restore into a show that is gone.
+  const bool modified = Modified();
+  undo_.Clear();
+  changedOutside_ = modified;
   // Events go before the slides they refer to.
   for (auto& track : diaTracks_) {
     track->Clear();

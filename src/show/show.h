@@ -14,12 +14,15 @@
 #include "show/dias.h"
 #include "show/diatrack.h"
 #include "show/projector.h"
+#include "show/undo.h"
 
 namespace kadrin {
 
 constexpr int kSlideTracks = 16;
 constexpr int kAudioTracks = 8;
 constexpr int kAuxTracks = 4;
+// Steps the undo history keeps: each holds whole tracks, so it is bounded.
+constexpr int kDefaultUndoLimit = 100;
 
 class TShow {
  public:
@@ -57,11 +60,19 @@ class TShow {
   std::array<TProjectorState, kTrayCount> StateAt(int32_t T) const;
 
   // Empties everything: tracks, slides, markers; curves back to linear.
-  // Settings and audio track levels are kept.
+  // Settings and audio track levels are kept. The undo history goes; whether
+  // the show counts as modified does not change.
   void Clear();
 
-  bool Modified() const { return modified_; }
-  void SetModified(bool V) { modified_ = V; }
+  // Every edit of the show goes through this stack as one step per gesture.
+  TUndoStack& Undo() { return undo_; }
+  const TUndoStack& Undo() const { return undo_; }
+
+  // Modified when the stack is away from its saved state or when something
+  // changed outside it (SetModified(true), e.g. a load that repaired
+  // damage). SetModified(false) marks the present state as saved.
+  bool Modified() const { return changedOutside_ || !undo_.IsClean(); }
+  void SetModified(bool V);
 
  private:
   TDias dias_;
@@ -74,7 +85,9 @@ class TShow {
   std::array<TCueList, kTrayCount> cueLists_;
   std::array<TProjectorSettings, kTrayCount> settings_{};
   uint8_t homeMode_ = kHomeOff;
-  bool modified_ = false;
+  bool changedOutside_ = false;
+  // Declared last, so destroyed first: its steps refer to the parts above.
+  TUndoStack undo_;
 };
 
 }  // namespace kadrin
