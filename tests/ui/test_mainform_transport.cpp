@@ -102,6 +102,16 @@ TEST(MainFormTransport, EnterAddsOneMarkerAtTheLocator) {
   EXPECT_EQ(f.form.Show().Markers()[0].Time, 5000);
   EXPECT_EQ(f.form.Show().Markers()[0].Name, GetText(108));
   EXPECT_TRUE(f.form.Document().Modified());
+  // Undone and redone from the keyboard, one step each.
+  f.form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.form));
+  QTest::keyClick(&f.form, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(f.form.Show().Markers().Count(), 0);
+  EXPECT_FALSE(f.form.Document().Modified());
+  QTest::keyClick(&f.form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(f.form.Show().Markers().Count(), 1);
+  EXPECT_EQ(f.form.MenuAction("Rueckgaengig1")->text(),
+            QStringLiteral("&Rückgängig: Marker hinzufügen"));
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ constexpr TMainMenuEntry kMainMenu[] = {
 
     {K::Menu, nullptr, "Bearbeiten1", 0, "&Bearbeiten"},
     {K::Item, "Bearbeiten1", "Rueckgaengig1", 0, "&Rückgängig"},
+    {K::Item, "Bearbeiten1", "Wiederherstellen1", 0, "&Wiederherstellen"},
     {K::Separator, "Bearbeiten1", nullptr, 0, ""},
     {K::Item, "Bearbeiten1", "Ausschneiden1", 0, "&Ausschneiden"},
     {K::Item, "Bearbeiten1", "Kopieren1", 0, "&Kopieren"},

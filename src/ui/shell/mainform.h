@@ -144,6 +144,7 @@ class TMainForm : public QMainWindow {
   void UpdateFixedHeight();
   void ConnectFileCommands();
   void UpdateTitle();
+  void UpdateUndoActions();
   void ProjektorStatus1Click(bool Checked);
   QToolButton* ToolButton(const char* Name) const;
   void ConnectTransport();

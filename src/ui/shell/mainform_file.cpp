@@ -13,6 +13,7 @@
 #include "playback/showplayer.h"
 #include "settings/inifile.h"
 #include "show/show.h"
+#include "show/undo.h"
 #include "strings/gettext.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/apptitle.h"
@@ -43,6 +44,19 @@ void TMainForm::ConnectFileCommands() {
           &TMainForm::SpeichernUnter1Click);
   MenuAction("Speichern1")->setShortcut(QKeySequence::Save);
   MenuAction("Oeffnen1")->setShortcut(QKeySequence::Open);
+  // Undo and redo of every edit, from the first one on.
+  QAction* undo = MenuAction("Rueckgaengig1");
+  QAction* redo = MenuAction("Wiederherstellen1");
+  undo->setShortcut(QKeySequence::Undo);
+  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+  connect(undo, &QAction::triggered, this, [this] {
+    if (!player_->Transport().Playing() && show_->Undo().CanUndo()) show_->Undo().Undo();
+  });
+  connect(redo, &QAction::triggered, this, [this] {
+    if (!player_->Transport().Playing() && show_->Undo().CanRedo()) show_->Undo().Redo();
+  });
+  show_->Undo().OnChanged = [this] { UpdateUndoActions(); };
+  UpdateUndoActions();
   slowTimer_.setInterval(TProjectDocument::kAutosaveStepS * 1000);
   connect(&slowTimer_, &QTimer::timeout, this, &TMainForm::SlowTimerTick);
 }
@@ -62,6 +76,19 @@ void TMainForm::StartUp() {
 void TMainForm::ApplySettings() {
   player_->ApplySettings(settings_);
   statusWindow_->ApplyLayout(layout_);
+}
+
+void TMainForm::UpdateUndoActions() {
+  const TUndoStack& stack = show_->Undo();
+  QAction* undo = MenuAction("Rueckgaengig1");
+  QAction* redo = MenuAction("Wiederherstellen1");
+  undo->setEnabled(stack.CanUndo());
+  redo->setEnabled(stack.CanRedo());
+  undo->setText(stack.CanUndo() ? QStringLiteral("&Rückgängig: %1").arg(stack.UndoText())
+                                : QStringLiteral("&Rückgängig"));
+  redo->setText(stack.CanRedo() ? QStringLiteral("&Wiederherstellen: %1").arg(stack.RedoText())
+                                : QStringLiteral("&Wiederherstellen"));
+  UpdateTitle();
 }
 
 void TMainForm::UpdateTitle() {

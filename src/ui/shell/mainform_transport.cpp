@@ -15,6 +15,7 @@
 #include "playback/showplayer.h"
 #include "show/formattime.h"
 #include "show/show.h"
+#include "show/showedit.h"
 #include "strings/gettext.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/mainform.h"
@@ -139,8 +140,10 @@ bool TMainForm::HandleKey(QKeyEvent* E) {
     TMarker m;
     m.Time = at;
     m.Name = GetText(kTextMarkerName);
+    TShowEdit edit(*show_, QStringLiteral("Marker hinzufügen"));
+    edit.Markers();
     markers.Add(m);
-    show_->SetModified(true);
+    edit.Commit();
     return true;
   }
   return false;
