@@ -1,5 +1,8 @@
 #include "show/show.h"
 
+#include <set>
+#include <utility>
+
 namespace kadrin {
 
 TShow::TShow() {
@@ -64,6 +67,99 @@ void TShow::Clear() {
   dias_.Clear();
   markers_.Clear();
   curves_.Reset();
+}
+
+TMediaTrack& TShow::Track(int i) {
+  return const_cast<TMediaTrack&>(std::as_const(*this).Track(i));
+}
+
+const TMediaTrack& TShow::Track(int i) const {
+  if (i < kAudioTracks) return AudioTrack(i);
+  if (i < kAudioTracks + kSlideTracks) return DiaTrack(i - kAudioTracks);
+  return AuxTrack(i - kAudioTracks - kSlideTracks);
+}
+
+int TShow::SelectedCount() const {
+  int n = 0;
+  for (int t = 0; t < kAllTracks; ++t) n += Track(t).GetSelCount();
+  return n;
+}
+
+int TShow::FreeGroup() const {
+  std::set<int> used;
+  for (int t = 0; t < kAllTracks; ++t) {
+    const TMediaTrack& track = Track(t);
+    for (int i = 0; i < track.GetCount(); ++i) used.insert(track.GetGroup(i));
+  }
+  int g = 1;
+  while (used.count(g)) ++g;
+  return g;
+}
+
+int TShow::FormGroup() {
+  const int g = FreeGroup();
+  for (int t = 0; t < kAllTracks; ++t) {
+    TMediaTrack& track = Track(t);
+    for (int i = 0; i < track.GetCount(); ++i)
+      if (track.GetSelected(i)) track.SetGroup(i, g);
+  }
+  return g;
+}
+
+void TShow::DissolveGroup() {
+  for (int t = 0; t < kAllTracks; ++t) {
+    TMediaTrack& track = Track(t);
+    for (int i = 0; i < track.GetCount(); ++i)
+      if (track.GetSelected(i)) {
+        track.SetGroup(i, 0);
+        track.SetSelected(i, false);
+      }
+  }
+}
+
+void TShow::SetSelectedFreezed(bool V) {
+  for (int t = 0; t < kAllTracks; ++t) {
+    TMediaTrack& track = Track(t);
+    for (int i = 0; i < track.GetCount(); ++i)
+      if (track.GetSelected(i)) track.SetFreezed(i, V);
+  }
+}
+
+int TShow::DeleteSelected() {
+  int n = 0;
+  for (int t = 0; t < kAllTracks; ++t) {
+    TMediaTrack& track = Track(t);
+    for (int i = track.GetCount() - 1; i >= 0; --i)
+      if (track.GetSelected(i)) {
+        track.Delete(i);
+        ++n;
+      }
+  }
+  return n;
+}
+
+void TShow::SetSelectedDiaActive(bool V) {
+  for (auto& track : diaTracks_)
+    for (int i = 0; i < track->Count(); ++i)
+      if (track->GetSelected(i)) track->SetActive(i, V);
+}
+
+void TShow::SetSelectedAuxActive(bool V) {
+  for (auto& track : auxTracks_)
+    for (int i = 0; i < track->Count(); ++i)
+      if (track->GetSelected(i)) track->SetActive(i, V);
+}
+
+void TShow::SetSelectedAuxCommand(bool On) {
+  for (auto& track : auxTracks_)
+    for (int i = 0; i < track->Count(); ++i)
+      if (track->GetSelected(i)) track->SetCommand(i, On);
+}
+
+void TShow::SetSelectedSamplesMuted(bool V) {
+  for (auto& track : audioTracks_)
+    for (int i = 0; i < track->GetCount(); ++i)
+      if (track->GetSelected(i)) track->SetSampleMuted(i, V);
 }
 
 }  // namespace kadrin
