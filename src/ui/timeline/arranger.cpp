@@ -47,6 +47,7 @@ TArrangerForm::TArrangerForm(TShow& Show, QWidget* parent) : QWidget(parent), sh
   CreateControls();
   CreateTracks();
   WireHeaders();
+  CreatePopups();
   created_ = true;
 
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -287,6 +288,9 @@ void TArrangerForm::WirePanel(int Track) {
     connect(p, &TMediaPanel::OnFinalChange, this, &TArrangerForm::FinalChange);
   connect(p, &TMediaPanel::OnSolantPlay, this, [this] { emit OnStartRequested(); });
   // An element that leaves its track ends the press gesture without a final change.
+  connect(p, &TMediaPanel::OnElementPopup, this,
+          [this](TMediaPanel* s, int, QPoint pos) { ElementPopup(s, pos); });
+  connect(p, &TMediaPanel::OnElementDblClick, this, &TArrangerForm::ElementDblClick);
   connect(p, &TMediaPanel::OnElementDragOut, this, [this] { EndPressGesture(); });
   p->installEventFilter(this);
 }

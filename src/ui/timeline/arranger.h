@@ -125,6 +125,20 @@ class TArrangerForm : public QWidget {
 
   bool RubberBandActive() const { return band_.active; }
 
+  // The context menus; their items are found by name (Connect1, Freeze1, ...).
+  QMenu* CuePopup() const { return cuePopup_; }
+  QMenu* SamplePopup() const { return samplePopup_; }
+  QMenu* AuxPopup() const { return auxPopup_; }
+  QMenu* TrackPopup() const { return trackPopup_; }
+  QAction* PopupItem(const QString& Name) const;
+  // What the popup commands act on.
+  int CurrentTrack() const { return currentTrack_; }
+  int CurrentElement() const { return currentElement_; }
+  // The audio tracks' edit mode, as the main window's button sets it.
+  void SetEditMode(bool On);
+  // An editor asked for through OnEditorRequested was closed with OK.
+  void EditorAccepted(TEditorKind Kind);
+
  signals:
   // The locator moved (transport clock, marker comment of the main window).
   void OnLocatorMoved(int32_t Time);
@@ -138,6 +152,8 @@ class TArrangerForm : public QWidget {
   void OnTimeDisplay(int32_t Time);
   // An editor or dialog for element Index of Track is wanted.
   void OnEditorRequested(TEditorKind Kind, int Track, int Index);
+  // The audio tracks' edit mode changed from the arranger's menu.
+  void OnEditModeChanged(bool On);
 
  protected:
   // Questions to the user; tests answer them.
@@ -153,6 +169,24 @@ class TArrangerForm : public QWidget {
 
  private:
   void CreateTracks();
+  void CreatePopups();
+  QMenu* PopupOf(int Track) const;
+  void ElementPopup(TMediaPanel* Sender, QPoint GlobalPos);
+  void ElementDblClick(TMediaPanel* Sender, int Index);
+  // Check marks and enabled items for the current element.
+  void PreparePopup();
+  void RepaintTracks();
+  enum TDiaCommand : uint8_t { dcConnect, dcInActive, dcSnapIn, dcSnapOut };
+  enum TSampleCommand : uint8_t { scWave, scMute };
+  enum TAuxCommand : uint8_t { acOn, acOff, acInActive };
+  void FreezeCommand();
+  void FormGroupCommand();
+  void DissolveGroupCommand();
+  void DeleteCommand();
+  void DiaCommand(TDiaCommand Command);
+  void SampleCommand(TSampleCommand Command);
+  void AuxCommand(TAuxCommand Command);
+  void ToggleRelay(int32_t Bit);
   void CreateControls();
   void WirePanel(int Track);
   void WireHeaders();
@@ -221,6 +255,12 @@ class TArrangerForm : public QWidget {
   QLabel* recycler_ = nullptr;
   TSpeedButton* chefButton_ = nullptr;
   QRubberBand* bandShape_ = nullptr;
+  QMenu* cuePopup_ = nullptr;
+  QMenu* samplePopup_ = nullptr;
+  QMenu* auxPopup_ = nullptr;
+  QMenu* trackPopup_ = nullptr;
+  int currentTrack_ = -1;
+  int currentElement_ = -1;
 
   int visibleCount_ = kArrangerTracks;
   int vertOffset_ = 0;
