@@ -6,7 +6,9 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <vector>
 
@@ -631,6 +633,67 @@ TEST(ArrangerHeaders, SelectFromTheLocatorOrAll) {
     TSpeedButton* b = c.fromLocator ? header->FromLocatorButton() : header->AllButton();
     QTest::mouseClick(b, Qt::LeftButton);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(f.show.DiaTrack(6).Cue(i)->Selected, c.want[i]) << i;
+  }
+}
+
+TEST(Arranger, TheViewGoesIntoTheLayoutAndBack) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QSettings layout(dir.filePath("show.cfg"), QSettings::IniFormat);
+  {
+    TArrangerFixture f;
+    f.form.HorScrollPanel()->SetSlider(20000, 50000);
+    f.form.CommitLocator(31000);
+    f.form.VertScrollPanel()->SetSlider(4, 10);
+    f.form.SaveView(layout);
+  }
+  EXPECT_EQ(layout.value("Arranger/SliderMin").toInt(), 20000);
+  EXPECT_EQ(layout.value("Arranger/VertShift").toInt(), 4);
+  TArrangerFixture g;
+  g.form.LoadView(layout);
+  EXPECT_EQ(g.Panel(20)->DispMin(), 20000);
+  EXPECT_EQ(g.Panel(20)->DispMax(), 50000);
+  EXPECT_EQ(g.Panel(20)->Locator(), 31000);
+  EXPECT_EQ(g.form.VerticalOffset(), 200);
+  EXPECT_EQ(g.Panel(4)->y(), 0);
+  EXPECT_FALSE(g.show.Modified());
+  // An empty layout gives the defaults.
+  QSettings empty(dir.filePath("empty.cfg"), QSettings::IniFormat);
+  g.form.LoadView(empty);
+  EXPECT_EQ(g.Panel(20)->DispMin(), 0);
+  EXPECT_EQ(g.Panel(20)->DispMax(), 60000);
+  EXPECT_EQ(g.form.VerticalOffset(), 0);
+}
+
+TEST(Arranger, HoverShowsWhatIsUnderThePointer) {
+  TArrangerFixture f;
+  f.ShowOnly({10, 24});
+  TCue* c = f.AddCue(2, 10000, 20000);
+  f.show.Dias().SetDia(0, 3, new TDia(7));
+  c->Dia = f.show.Dias().GetDia(0, 3);
+  c->Dia->Title = QStringLiteral("Brücke im Nebel");
+  TAuxCue aux;
+  aux.SetTime(30000);
+  aux.Title = QStringLiteral("Licht");
+  aux.RelayMask = 1 | 4;
+  aux.DimmerMask = 2;
+  aux.Level = 745;
+  ASSERT_TRUE(f.show.AuxTrack(0).Add(aux));
+  const struct {
+    int track;
+    int32_t t;
+    QString want;
+  } cases[] = {
+      {10, 15000, QStringLiteral("Brücke im Nebel")},
+      {10, 25000, QString()},
+      {24, 30100,
+       QStringLiteral("Licht  ") + GetText(389) + QStringLiteral(" AC=") + GetText(24) +
+           QStringLiteral("   B=7.4 V")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t);
+    QTest::mouseMove(f.Panel(c.track), QPoint(f.X(c.track, c.t), 25));
+    EXPECT_EQ(f.form.StatusPanel(0)->text().toStdString(), c.want.toStdString());
   }
 }
 

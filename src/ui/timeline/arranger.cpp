@@ -292,6 +292,8 @@ void TArrangerForm::WirePanel(int Track) {
           [this](TMediaPanel* s, int, QPoint pos) { ElementPopup(s, pos); });
   connect(p, &TMediaPanel::OnElementDblClick, this, &TArrangerForm::ElementDblClick);
   connect(p, &TMediaPanel::OnElementDragOut, this, [this] { EndPressGesture(); });
+  // The status bar names what lies under the pointer.
+  p->setMouseTracking(true);
   p->installEventFilter(this);
 }
 

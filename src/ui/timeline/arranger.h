@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class QLabel;
+class QSettings;
 class QRubberBand;
 class QMenu;
 class QAction;
@@ -125,6 +126,11 @@ class TArrangerForm : public QWidget {
 
   bool RubberBandActive() const { return band_.active; }
 
+  // The section "Arranger" of the project's layout: the slice, the locator
+  // and the first visible row.
+  void SaveView(QSettings& Layout) const;
+  void LoadView(QSettings& Layout);
+
   // The context menus; their items are found by name (Connect1, Freeze1, ...).
   QMenu* CuePopup() const { return cuePopup_; }
   QMenu* SamplePopup() const { return samplePopup_; }
@@ -217,6 +223,8 @@ class TArrangerForm : public QWidget {
 
   void TrackPanelMouseDown(TMediaPanel* Sender, Qt::MouseButton Button, QPoint Pos);
   void TrackPanelMouseMove(TMediaPanel* Sender, QPoint Pos);
+  // Status panel 0 while the pointer is over an element.
+  QString HoverText(int Track, int32_t T) const;
   void TrackPanelMouseUp(TMediaPanel* Sender, Qt::MouseButton Button, QPoint Pos);
   void GlobalSelect(TMediaPanel* Sender, int Index);
   void GroupSelect(int Group, bool Value);

@@ -9,7 +9,15 @@
 #include <QRubberBand>
 #include <algorithm>
 
+#include "show/audiotrack.h"
+#include "show/auxcue.h"
+#include "show/auxtrack.h"
+#include "show/cue.h"
+#include "show/dia.h"
+#include "show/diatrack.h"
+#include "show/sample.h"
 #include "show/show.h"
+#include "strings/gettext.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/buttonpanel.h"
 #include "ui/timeline/locatorpanel.h"
@@ -77,8 +85,39 @@ int TArrangerForm::BandRow(TMediaPanel* Sender, QPoint Pos) const {
   return std::clamp(row, 0, std::max(0, VisibleRows() - 1));
 }
 
+QString TArrangerForm::HoverText(int Track, int32_t T) const {
+  const int i = show_.Track(Track).ElementAtTime(T);
+  if (i < 0) return {};
+  switch (KindOf(Track)) {
+    case tkAudio:
+      return show_.AudioTrack(Track).Sample(i)->Title;
+    case tkDia: {
+      const TCue* c = show_.DiaTrack(Track - kAudioTracks).Cue(i);
+      return c->Dia ? c->Dia->Title : QString();
+    }
+    case tkAux: {
+      const TAuxCue* c = show_.AuxTrack(Track - kAudioTracks - kSlideTracks).Element(i);
+      QString text;
+      if (c->RelayMask != 0)
+        text = c->Title + QStringLiteral("  ") + GetText(389) + QLatin1Char(' ') +
+               RelayLetters(c->RelayMask) + QLatin1Char('=') + GetText(c->IsOn() ? 24 : 25) +
+               QStringLiteral("   ");
+      if (c->DimmerMask != 0)
+        text += DimmerLetters(c->DimmerMask) +
+                QStringLiteral("=%1.%2 V").arg(c->Level / 100).arg((c->Level / 10) % 10);
+      return text;
+    }
+    case tkNone:
+      break;
+  }
+  return {};
+}
+
 void TArrangerForm::TrackPanelMouseMove(TMediaPanel* Sender, QPoint Pos) {
-  if (!band_.active) return;
+  if (!band_.active) {
+    status_[0]->setText(HoverText(TrackIndexOf(Sender), Sender->PixelToTime(Pos.x())));
+    return;
+  }
   const int32_t t = Sender->PixelToTime(Pos.x());
   CheckScroll(Sender, t, false);
   const int ax = static_cast<int>(

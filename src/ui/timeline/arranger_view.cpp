@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QThread>
 #include <algorithm>
 
@@ -191,6 +192,32 @@ void TArrangerForm::PaintAllBusyChanges() {
       }
     if (from <= to) tracks_[static_cast<size_t>(kAudioTracks + i)]->RepaintRange(from, to);
   }
+}
+
+void TArrangerForm::SaveView(QSettings& Layout) const {
+  Layout.beginGroup(QStringLiteral("Arranger"));
+  Layout.setValue(QStringLiteral("SliderMin"), horScroll_->SliderMin());
+  Layout.setValue(QStringLiteral("SliderMax"), horScroll_->SliderMax());
+  Layout.setValue(QStringLiteral("Locator"), timePanel_->Locator());
+  Layout.setValue(QStringLiteral("VertShift"), vertOffset_ / kRowHeight);
+  Layout.endGroup();
+}
+
+void TArrangerForm::LoadView(QSettings& Layout) {
+  // Restoring the view is no edit of the show.
+  const bool modified = show_.Modified();
+  Layout.beginGroup(QStringLiteral("Arranger"));
+  const int32_t lo = Layout.value(QStringLiteral("SliderMin"), 0).toInt();
+  const int32_t hi = Layout.value(QStringLiteral("SliderMax"), 60000).toInt();
+  const int32_t locator = Layout.value(QStringLiteral("Locator"), 0).toInt();
+  const int first = Layout.value(QStringLiteral("VertShift"), 0).toInt();
+  Layout.endGroup();
+  horScroll_->SetSlider(lo, hi);
+  MoveLocator(locator);
+  const int rows = vertScroll_->SliderMax() - vertScroll_->SliderMin();
+  const int top = std::clamp(first, 0, std::max(0, visibleCount_ - rows));
+  vertScroll_->SetSlider(top, top + rows);
+  show_.SetModified(modified);
 }
 
 }  // namespace kadrin
