@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,6 +58,31 @@ class TTestArranger : public TArrangerForm {
     ++ends;
     TArrangerForm::EndGesture();
   }
+
+ public:
+  // Where the next drag is dropped, instead of the platform's drag loop.
+  QWidget* dropOn = nullptr;
+  QPoint dropAt;
+  Qt::KeyboardModifiers dropMods;
+  bool accepted = false;
+  int drags = 0;
+
+ protected:
+  void ExecDrag(QWidget*) override {
+    ++drags;
+    if (!dropOn) return;
+    QMimeData data;
+    data.setData("application/x-kadrin-arranger-element", "1");
+    QDragEnterEvent enter(dropAt, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, dropMods);
+    QApplication::sendEvent(dropOn, &enter);
+    QDragMoveEvent over(dropAt, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, dropMods);
+    QApplication::sendEvent(dropOn, &over);
+    accepted = over.isAccepted();
+    if (!accepted) return;
+    QDropEvent drop(QPointF(dropAt), Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton,
+                    dropMods);
+    QApplication::sendEvent(dropOn, &drop);
+  }
 };
 
 TCue MakeCue(int32_t S, int32_t E) {
@@ -66,8 +94,8 @@ TCue MakeCue(int32_t S, int32_t E) {
   return c;
 }
 
-// A centre 600 pixels wide and six rows high, the slice 0..60000 ms (100 ms
-// per pixel roughly).
+// A centre 600 pixels wide and six rows high, the slice 0..59900 ms: 100 ms
+// per pixel.
 struct TArrangerFixture {
   TShow show;
   TTestArranger form{show};
@@ -76,6 +104,7 @@ struct TArrangerFixture {
                 form.HeightForRows(6));
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.HorScrollPanel()->SetSlider(0, 59900);
     show.SetModified(false);
   }
   TMediaPanel* Panel(int Track) { return form.TrackPanel(Track); }
@@ -695,6 +724,164 @@ TEST(Arranger, HoverShowsWhatIsUnderThePointer) {
     QTest::mouseMove(f.Panel(c.track), QPoint(f.X(c.track, c.t), 25));
     EXPECT_EQ(f.form.StatusPanel(0)->text().toStdString(), c.want.toStdString());
   }
+}
+
+// Drags the slide event under T on Track off its track (real mouse) and lets
+// the test arranger drop it on Target at time At.
+void DragOff(TArrangerFixture& f, int Track, int32_t T, int Target, int32_t At,
+             Qt::KeyboardModifiers Mods = {}) {
+  f.form.dropOn = f.Panel(Target);
+  f.form.dropAt = QPoint(f.X(Target, At), 25);
+  f.form.dropMods = Mods;
+  const QPoint from(f.X(Track, T), 25);
+  QTest::mousePress(f.Panel(Track), Qt::LeftButton, {}, from);
+  QTest::mouseMove(f.Panel(Track), from + QPoint(0, 40));
+  QTest::mouseMove(f.Panel(Track), from + QPoint(0, 100));
+  QTest::mouseRelease(f.Panel(Track), Qt::LeftButton, {}, from + QPoint(0, 100));
+}
+
+TEST(ArrangerDrag, SlideEventsMoveOrCopyToAnotherTrack) {
+  const struct {
+    const char* what;
+    Qt::KeyboardModifiers mods;
+    int leftOnSource;
+    int32_t newStart;
+  } cases[] = {
+      {"moved to the drop time", Qt::NoModifier, 0, 30000},
+      {"Ctrl copies", Qt::ControlModifier, 1, 30000},
+      {"Shift keeps the time", Qt::ShiftModifier, 0, 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TArrangerFixture f;
+    f.AddCue(0, 10000, 15000);
+    TCue* other = f.AddCue(1, 40000, 45000);
+    f.show.DiaTrack(1).SetSelected(0, true);
+    const size_t before = f.form.gestures.size();
+    DragOff(f, 8, 12000, 10, 30000, c.mods);
+    EXPECT_EQ(f.form.drags, 1);
+    EXPECT_TRUE(f.form.accepted);
+    EXPECT_EQ(f.show.DiaTrack(0).Count(), c.leftOnSource);
+    ASSERT_EQ(f.show.DiaTrack(2).Count(), 1);
+    const TCue* moved = f.show.DiaTrack(2).Cue(0);
+    EXPECT_EQ(moved->Start, c.newStart);
+    EXPECT_EQ(moved->FadeOutEnd - moved->Start, 5000);
+    EXPECT_TRUE(moved->Selected);
+    EXPECT_EQ(f.show.DiaTrack(2).GetSelCount(), 1);
+    if (c.mods & Qt::ControlModifier) {
+      // The dragged one stays where it was, and everything else is deselected.
+      EXPECT_FALSE(f.show.DiaTrack(0).Cue(0)->Selected);
+      EXPECT_FALSE(other->Selected);
+    }
+    // The press and the drop: two gestures, all closed, lists rebuilt.
+    EXPECT_EQ(f.form.gestures.size(), before + 2);
+    EXPECT_EQ(f.form.open, 0);
+    EXPECT_TRUE(f.show.Modified());
+    EXPECT_EQ(f.form.StatusPanel(2)->text(),
+              QStringLiteral("Events :  000%1").arg(2 + c.leftOnSource));
+  }
+}
+
+TEST(ArrangerDrag, ADropThatDoesNotFitIsRefused) {
+  TArrangerFixture f;
+  f.AddCue(0, 10000, 15000);
+  f.AddCue(2, 29000, 36000);
+  DragOff(f, 8, 12000, 10, 30000);
+  EXPECT_FALSE(f.form.accepted);
+  EXPECT_EQ(f.show.DiaTrack(0).Count(), 1);
+  EXPECT_EQ(f.show.DiaTrack(2).Count(), 1);
+  EXPECT_EQ(f.form.open, 0);
+}
+
+// A source drag whose drop the test performs while it runs.
+struct TSourceDrop {
+  TArrangerFixture& f;
+  void To(int Track, int32_t At) {
+    f.form.dropOn = f.Panel(Track);
+    f.form.dropAt = QPoint(f.X(Track, At), 25);
+  }
+};
+
+TEST(ArrangerDrag, NewEventsFromTheSources) {
+  TArrangerFixture f;
+  f.ShowOnly({8, 9, 24, 25});
+  TArrangerForm::TEventDefaults d;
+  d.fadeUp = 1000;
+  d.top = 4000;
+  d.fadeDown = 2000;
+  f.form.SetEventDefaults(d);
+  TSourceDrop{f}.To(9, 20000);
+  QTest::mousePress(f.form.DiaQuelle(), Qt::LeftButton);
+  ASSERT_EQ(f.show.DiaTrack(1).Count(), 1);
+  const TCue* c = f.show.DiaTrack(1).Cue(0);
+  EXPECT_EQ(c->Start, 20000);
+  EXPECT_EQ(c->FadeInEnd, 21000);
+  EXPECT_EQ(c->FadeOutStart, 25000);
+  EXPECT_EQ(c->FadeOutEnd, 27000);
+  EXPECT_FALSE(c->Connect);
+  // Joined to its left neighbour with DefConnect: no fade-up, a dissolve.
+  d.connect = true;
+  f.form.SetEventDefaults(d);
+  TSourceDrop{f}.To(9, 28000);
+  QTest::mousePress(f.form.DiaQuelle(), Qt::LeftButton);
+  ASSERT_EQ(f.show.DiaTrack(1).Count(), 2);
+  const TCue* joined = f.show.DiaTrack(1).Cue(1);
+  // The fade-up went off the hold; the coupling dissolves from the
+  // neighbour's fade-out.
+  EXPECT_EQ(joined->FadeInEnd, 28000);
+  EXPECT_EQ(joined->FadeOutStart, 32000);
+  EXPECT_EQ(joined->FadeOutEnd, 34000);
+  EXPECT_EQ(joined->Start, c->FadeOutStart);
+  EXPECT_TRUE(joined->Connect);
+  // An aux event onto an aux track, but not where one already stands.
+  TSourceDrop{f}.To(24, 10000);
+  QTest::mousePress(f.form.AuxQuelle(), Qt::LeftButton);
+  ASSERT_EQ(f.show.AuxTrack(0).Count(), 1);
+  EXPECT_EQ(f.show.AuxTrack(0).Element(0)->Time(), 10000);
+  EXPECT_EQ(f.show.AuxTrack(0).Element(0)->Title, QStringLiteral("Aux"));
+  TSourceDrop{f}.To(24, 10000 + 100);
+  QTest::mousePress(f.form.AuxQuelle(), Qt::LeftButton);
+  EXPECT_FALSE(f.form.accepted);
+  EXPECT_EQ(f.show.AuxTrack(0).Count(), 1);
+  // A slide track never takes an aux event.
+  TSourceDrop{f}.To(8, 50000);
+  QTest::mousePress(f.form.AuxQuelle(), Qt::LeftButton);
+  EXPECT_FALSE(f.form.accepted);
+  EXPECT_EQ(f.show.DiaTrack(0).Count(), 0);
+  EXPECT_EQ(f.form.open, 0);
+}
+
+TEST(ArrangerDrag, TheRecyclerDeletesElementsAndClearsTracksAfterAsking) {
+  TArrangerFixture f;
+  f.AddCue(0, 10000, 15000);
+  f.AddCue(0, 20000, 25000);
+  // An element dragged off its track onto the recycler.
+  f.form.dropOn = f.form.Recycler();
+  f.form.dropAt = QPoint(5, 5);
+  QTest::mousePress(f.Panel(8), Qt::LeftButton, {}, QPoint(f.X(8, 12000), 25));
+  QTest::mouseMove(f.Panel(8), QPoint(f.X(8, 12000), 70));
+  QTest::mouseMove(f.Panel(8), QPoint(f.X(8, 12000), 120));
+  QTest::mouseRelease(f.Panel(8), Qt::LeftButton, {}, QPoint(f.X(8, 12000), 120));
+  EXPECT_TRUE(f.form.accepted);
+  ASSERT_EQ(f.show.DiaTrack(0).Count(), 1);
+  EXPECT_EQ(f.show.DiaTrack(0).Cue(0)->Start, 20000);
+  // A track button: No leaves the track, Yes clears it.
+  QMimeData button;
+  button.setData(kTrackButtonMime, "8");
+  EXPECT_TRUE(f.form.RecyclerDragOver(&button));
+  for (int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+    f.form.answer = answer;
+    f.form.asked.clear();
+    f.form.RecyclerDragDrop(&button);
+    ASSERT_EQ(f.form.asked.size(), 1u);
+    EXPECT_EQ(f.form.asked[0], GetText(134));
+    EXPECT_EQ(f.show.DiaTrack(0).Count(), answer == QMessageBox::Yes ? 0 : 1);
+  }
+  // An empty track is not asked about.
+  f.form.asked.clear();
+  f.form.RecyclerDragDrop(&button);
+  EXPECT_TRUE(f.form.asked.empty());
+  EXPECT_EQ(f.form.open, 0);
 }
 
 }  // namespace

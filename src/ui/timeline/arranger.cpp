@@ -7,6 +7,9 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "show/auxcue.h"
+#include "show/cue.h"
+#include "show/sample.h"
 #include "show/show.h"
 #include "strings/gettext.h"
 #include "ui/timeline/audiopanel.h"
@@ -38,7 +41,12 @@ QLabel* MakeSource(QWidget* Parent, const char* Name, const QString& Caption, in
 
 }  // namespace
 
-TArrangerForm::TArrangerForm(TShow& Show, QWidget* parent) : QWidget(parent), show_(Show) {
+TArrangerForm::TArrangerForm(TShow& Show, QWidget* parent)
+    : QWidget(parent),
+      show_(Show),
+      diaTemplate_(std::make_unique<TCue>()),
+      audioTemplate_(std::make_unique<TSample>()),
+      auxTemplate_(std::make_unique<TAuxCue>()) {
   setObjectName(QStringLiteral("ArrangerForm"));
   setWindowTitle(QStringLiteral(" KADRIN  Projekt: "));
   // The user cannot close the arranger; only the main window ends it.
@@ -134,6 +142,8 @@ void TArrangerForm::CreateControls() {
   chefButton_->setObjectName(QStringLiteral("ChefButton"));
   chefButton_->setText(QStringLiteral("Chef"));
   recycler_ = MakeSource(this, "Recycler", QStringLiteral("Korb"), 133);
+  recycler_->setAcceptDrops(true);
+  for (QLabel* l : {recycler_, diaSource_, auxSource_}) l->installEventFilter(this);
   vertScroll_ = new TScrollPanel(this);
   vertScroll_->setObjectName(QStringLiteral("VertScrollPanel"));
   vertScroll_->SetKind(TScrollPanel::spVertical);
@@ -291,9 +301,13 @@ void TArrangerForm::WirePanel(int Track) {
   connect(p, &TMediaPanel::OnElementPopup, this,
           [this](TMediaPanel* s, int, QPoint pos) { ElementPopup(s, pos); });
   connect(p, &TMediaPanel::OnElementDblClick, this, &TArrangerForm::ElementDblClick);
-  connect(p, &TMediaPanel::OnElementDragOut, this, [this] { EndPressGesture(); });
+  connect(p, &TMediaPanel::OnElementDragOut, this, [this](TMediaPanel* s) {
+    EndPressGesture();
+    TrackStartDrag(s);
+  });
   // The status bar names what lies under the pointer.
   p->setMouseTracking(true);
+  p->setAcceptDrops(true);
   p->installEventFilter(this);
 }
 

@@ -14,16 +14,22 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QLabel;
 class QSettings;
 class QRubberBand;
 class QMenu;
 class QAction;
+class QMimeData;
 
 namespace kadrin {
 
 class TShow;
+class TCue;
+class TSample;
+class TAuxCue;
+class TDiaTrack;
 class TBasePanel;
 class TMediaPanel;
 class TAudioPanel;
@@ -126,6 +132,29 @@ class TArrangerForm : public QWidget {
 
   bool RubberBandActive() const { return band_.active; }
 
+  // Times and switches for new slide events, from the settings.
+  struct TEventDefaults {
+    int32_t fadeUp = 3000;
+    int32_t top = 6000;
+    int32_t fadeDown = 3000;
+    bool nextLeft = false;
+    bool connect = false;
+  };
+  void SetEventDefaults(const TEventDefaults& D);
+
+  // Drag-and-drop of elements. What is dragged is always the template of its
+  // kind; the platform's drag only carries where it came from.
+  enum TDragSource : uint8_t { dsNone, dsTrack, dsDiaQuelle, dsAuxQuelle };
+  TDragSource DragSource() const { return dragSource_; }
+  void TrackStartDrag(TMediaPanel* Sender);
+  void DiaQuelleStartDrag();
+  void AuxQuelleStartDrag();
+  // Whether Target takes the template with its start at pixel X.
+  bool TrackDragOver(TMediaPanel* Target, int X);
+  void TrackDragDrop(TMediaPanel* Target, int X, Qt::KeyboardModifiers Mods);
+  bool RecyclerDragOver(const QMimeData* Data) const;
+  void RecyclerDragDrop(const QMimeData* Data);
+
   // The section "Arranger" of the project's layout: the slice, the locator
   // and the first visible row.
   void SaveView(QSettings& Layout) const;
@@ -167,6 +196,9 @@ class TArrangerForm : public QWidget {
   // Every edit is one gesture; the show is marked modified when it ends.
   virtual void BeginGesture(const QString& Text);
   virtual void EndGesture();
+  // Runs the platform's drag from Source; returns when it was dropped or
+  // given up.
+  virtual void ExecDrag(QWidget* Source);
   // A change of the view that the project's layout keeps.
   void ViewChanged();
 
@@ -176,6 +208,10 @@ class TArrangerForm : public QWidget {
  private:
   void CreateTracks();
   void CreatePopups();
+  TTrackKind DragKind() const;
+  // A new slide event from the source, timed for the drop at T on Target.
+  void RetimeNewDia(TCue& C, const TDiaTrack& Target, int32_t T) const;
+  bool DragEventFilter(QObject* Watched, QEvent* Event);
   QMenu* PopupOf(int Track) const;
   void ElementPopup(TMediaPanel* Sender, QPoint GlobalPos);
   void ElementDblClick(TMediaPanel* Sender, int Index);
@@ -268,6 +304,12 @@ class TArrangerForm : public QWidget {
   QMenu* auxPopup_ = nullptr;
   QMenu* trackPopup_ = nullptr;
   int currentTrack_ = -1;
+  TEventDefaults defaults_;
+  TDragSource dragSource_ = dsNone;
+  TMediaPanel* dragPanel_ = nullptr;
+  std::unique_ptr<TCue> diaTemplate_;
+  std::unique_ptr<TSample> audioTemplate_;
+  std::unique_ptr<TAuxCue> auxTemplate_;
   int currentElement_ = -1;
 
   int visibleCount_ = kArrangerTracks;

@@ -27,6 +27,18 @@
 namespace kadrin {
 
 bool TArrangerForm::eventFilter(QObject* watched, QEvent* event) {
+  if (DragEventFilter(watched, event)) return true;
+  if (event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == diaSource_) {
+      DiaQuelleStartDrag();
+      return true;
+    }
+    if (watched == auxSource_) {
+      AuxQuelleStartDrag();
+      return true;
+    }
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     for (TBasePanel* p : {static_cast<TBasePanel*>(locator1_), static_cast<TBasePanel*>(timePanel_),
                           static_cast<TBasePanel*>(locator2_), static_cast<TBasePanel*>(dummy_)})
