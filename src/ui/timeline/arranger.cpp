@@ -68,6 +68,7 @@ TArrangerForm::TArrangerForm(TShow& Show, QWidget* parent)
   PlaceControls();
   SetViewRange(horScroll_->SliderMin(), horScroll_->SliderMax());
   MoveLocator(0);
+  show_.Markers().OnChange = [this](TMarkerList*) { MarkerListChanged(); };
   for (TTrackKind k : {tkAudio, tkDia, tkAux}) {
     for (int i = 0; i < kArrangerTracks; ++i)
       if (KindOf(i) == k) {
@@ -77,7 +78,31 @@ TArrangerForm::TArrangerForm(TShow& Show, QWidget* parent)
   }
 }
 
-TArrangerForm::~TArrangerForm() = default;
+TArrangerForm::~TArrangerForm() {
+  show_.Markers().OnChange = nullptr;
+}
+
+void TArrangerForm::MarkerListChanged() {
+  timePanel_->update();
+  locator1_->update();
+  locator2_->update();
+  dummy_->update();
+  RepaintTracks();
+  BeginGesture(QStringLiteral("Marker"));
+  EndGesture();
+}
+
+void TArrangerForm::ShowTrackPeaks(const std::array<int32_t, 8>& Peaks) {
+  for (int i = 0; i < kAudioTracks; ++i) {
+    auto* h = static_cast<TAudioStatusPanel*>(headerPanels_[static_cast<size_t>(i)]);
+    if (h->isVisible()) h->SetPeak(Peaks[static_cast<size_t>(i)]);
+  }
+}
+
+void TArrangerForm::ResetTrackPeaks() {
+  for (int i = 0; i < kAudioTracks; ++i)
+    static_cast<TAudioStatusPanel*>(headerPanels_[static_cast<size_t>(i)])->ResetPeak();
+}
 
 TArrangerForm::TTrackKind TArrangerForm::KindOf(int Track) {
   if (Track < 0 || Track >= kArrangerTracks) return tkNone;

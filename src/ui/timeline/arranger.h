@@ -155,6 +155,11 @@ class TArrangerForm : public QWidget {
   bool RecyclerDragOver(const QMimeData* Data) const;
   void RecyclerDragDrop(const QMimeData* Data);
 
+  // The mixer's level per audio track, shown in the visible audio headers
+  // while playing; reset when playback ends.
+  void ShowTrackPeaks(const std::array<int32_t, 8>& Peaks);
+  void ResetTrackPeaks();
+
   // The section "Arranger" of the project's layout: the slice, the locator
   // and the first visible row.
   void SaveView(QSettings& Layout) const;
@@ -229,6 +234,9 @@ class TArrangerForm : public QWidget {
   void SampleCommand(TSampleCommand Command);
   void AuxCommand(TAuxCommand Command);
   void ToggleRelay(int32_t Bit);
+  // "Duplicate": a drag of the current element that copies.
+  void DuplicateCommand();
+  void MarkerListChanged();
   void CreateControls();
   void WirePanel(int Track);
   void WireHeaders();

@@ -58,6 +58,8 @@ void TArrangerForm::CreatePopups() {
           [this] { DiaCommand(dcSnapOut); });
   connect(AddItem(cuePopup_, "Lschen1", 122, "Löschen"), &QAction::triggered, this,
           [this] { DeleteCommand(); });
+  connect(AddItem(cuePopup_, "Duplicate", 411, "Duplicate"), &QAction::triggered, this,
+          [this] { DuplicateCommand(); });
   connect(AddItem(cuePopup_, "Eigenschaften1", 123, "Eigenschaften"), &QAction::triggered, this,
           [this] { emit OnEditorRequested(ekDiaEvent, currentTrack_, currentElement_); });
 
@@ -75,6 +77,8 @@ void TArrangerForm::CreatePopups() {
           this, [this] { DissolveGroupCommand(); });
   connect(AddItem(samplePopup_, "Lschen2", 122, "Löschen"), &QAction::triggered, this,
           [this] { DeleteCommand(); });
+  connect(AddItem(samplePopup_, "Duplicate1", 411, "Duplicate"), &QAction::triggered, this,
+          [this] { DuplicateCommand(); });
   connect(AddItem(samplePopup_, "EditModus1", 126, "Edit Modus", true), &QAction::triggered, this,
           [this](bool On) { SetEditMode(On); });
   connect(AddItem(samplePopup_, "Eigenschaften2", 123, "Eigenschaften"), &QAction::triggered, this,
@@ -110,6 +114,8 @@ void TArrangerForm::CreatePopups() {
           [this] { DissolveGroupCommand(); });
   connect(AddItem(auxPopup_, "Lschen3", 122, "Löschen"), &QAction::triggered, this,
           [this] { DeleteCommand(); });
+  connect(AddItem(auxPopup_, "Duplicate3", 411, "Duplicate"), &QAction::triggered, this,
+          [this] { DuplicateCommand(); });
   connect(AddItem(auxPopup_, "Eigenschaften3", 123, "Eigenschaften"), &QAction::triggered, this,
           [this] { emit OnEditorRequested(ekAuxEvent, currentTrack_, currentElement_); });
 
@@ -350,6 +356,14 @@ void TArrangerForm::ToggleRelay(int32_t Bit) {
   BuildAuxList();
   RepaintTracks();
   EndGesture();
+}
+
+void TArrangerForm::DuplicateCommand() {
+  TMediaPanel* p = TrackPanel(currentTrack_);
+  if (!p || currentElement_ < 0) return;
+  p->SetDragDuplicate(true);
+  TrackStartDrag(p);
+  p->SetDragDuplicate(false);
 }
 
 void TArrangerForm::SetEditMode(bool On) {
