@@ -92,6 +92,11 @@ void TArrangerForm::MarkerListChanged() {
   EndGesture();
 }
 
+void TArrangerForm::SetWavePeaks(TWavePeaks* Peaks) {
+  for (int i = 0; i < kAudioTracks; ++i)
+    static_cast<TAudioPanel*>(tracks_[static_cast<size_t>(i)])->SetWavePeaks(Peaks);
+}
+
 void TArrangerForm::ShowTrackPeaks(const std::array<int32_t, 8>& Peaks) {
   for (int i = 0; i < kAudioTracks; ++i) {
     auto* h = static_cast<TAudioStatusPanel*>(headerPanels_[static_cast<size_t>(i)]);
@@ -180,6 +185,10 @@ void TArrangerForm::CreateControls() {
 
   statusBar_ = new QWidget(this);
   statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+  // The counts fit their narrow panels.
+  QFont small = statusBar_->font();
+  small.setPixelSize(11);
+  statusBar_->setFont(small);
   int x = 0;
   for (size_t i = 0; i < status_.size(); ++i) {
     auto* l = new QLabel(statusBar_);

@@ -26,6 +26,7 @@ class QMimeData;
 namespace kadrin {
 
 class TShow;
+class TWavePeaks;
 class TCue;
 class TSample;
 class TAuxCue;
@@ -154,6 +155,9 @@ class TArrangerForm : public QWidget {
   void TrackDragDrop(TMediaPanel* Target, int X, Qt::KeyboardModifiers Mods);
   bool RecyclerDragOver(const QMimeData* Data) const;
   void RecyclerDragDrop(const QMimeData* Data);
+
+  // Where the audio tracks' waveform columns come from; not owned.
+  void SetWavePeaks(TWavePeaks* Peaks);
 
   // The mixer's level per audio track, shown in the visible audio headers
   // while playing; reset when playback ends.
