@@ -162,4 +162,14 @@ void TShow::SetSelectedSamplesMuted(bool V) {
       if (track->GetSelected(i)) track->SetSampleMuted(i, V);
 }
 
+void TShow::DeleteMarker(int i) {
+  if (i < 0 || i >= markers_.Count()) return;
+  const int32_t id = markers_[i].ID;
+  markers_.BeginUpdate();
+  const int partner = markers_.Partner(i);
+  if (partner >= 0 && partner != i) markers_.Delete(partner);
+  markers_.Delete(markers_.IndexOfID(id));
+  markers_.EndUpdate();
+}
+
 }  // namespace kadrin

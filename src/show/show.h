@@ -61,6 +61,8 @@ class TShow {
   // Relay command of the selected aux events, mute of the selected samples.
   void SetSelectedAuxCommand(bool On);
   void SetSelectedSamplesMuted(bool V);
+  // Deletes marker i and, first, its partner when it has one.
+  void DeleteMarker(int i);
   TCurveTable& Curves() { return curves_; }
   const TCurveTable& Curves() const { return curves_; }
   TMarkerList& Markers() { return markers_; }

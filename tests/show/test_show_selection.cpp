@@ -1,5 +1,5 @@
-// Commands on the selection of all tracks of a show at once: groups, freeze,
-// delete and the on/off switches, across slide and aux tracks.
+// Commands on the selection of all tracks of a show at once (groups, freeze,
+// delete, the on/off switches) and deleting markers with their partners.
 
 #include <gtest/gtest.h>
 
@@ -117,6 +117,31 @@ TEST(ShowSelection, SwitchesOfTheSelectedEventsOfOneKind) {
   f.show.SetSelectedAuxCommand(false);
   EXPECT_FALSE(x->IsOn());
   EXPECT_TRUE(y->IsOn());
+}
+
+TEST(ShowMarkers, DeletingAMarkerTakesItsPartnerAlong) {
+  TShow show;
+  auto add = [&](int32_t Id, int32_t Link, int32_t T) {
+    TMarker m;
+    m.ID = Id;
+    m.LinkID = Link;
+    m.Time = T;
+    show.Markers().Add(m);
+  };
+  add(11, 12, 1000);
+  add(12, 11, 5000);
+  add(20, 0, 3000);
+  add(30, 99, 7000);  // a partner that does not exist
+  int changes = 0;
+  show.Markers().OnChange = [&](TMarkerList*) { ++changes; };
+  show.DeleteMarker(show.Markers().IndexOfID(12));
+  ASSERT_EQ(show.Markers().Count(), 2);
+  EXPECT_EQ(show.Markers()[0].ID, 20);
+  EXPECT_EQ(changes, 1);
+  show.DeleteMarker(show.Markers().IndexOfID(30));
+  ASSERT_EQ(show.Markers().Count(), 1);
+  show.DeleteMarker(5);
+  EXPECT_EQ(show.Markers().Count(), 1);
 }
 
 }  // namespace
