@@ -404,5 +404,51 @@ TEST(Arranger, MarkerChangesAndPeaks) {
   EXPECT_EQ(static_cast<TAudioStatusPanel*>(f.form.Header(1))->Peak(), 0);
 }
 
+TEST(ArrangerPopups, TheMarkerMenuAndDeletingAPair) {
+  TArrangerFixture f;
+  for (auto [id, link, t] : {std::array{11, 12, 10000}, {12, 11, 20000}, {13, 0, 30000}}) {
+    TMarker m;
+    m.ID = id;
+    m.LinkID = link;
+    m.Time = t;
+    m.Name = QStringLiteral("M%1").arg(id);
+    f.show.Markers().Add(m);
+  }
+  TLocatorPanel* strip = f.form.LocatorPanel1();
+  // Beside every marker: only adding, at the time under the pointer.
+  const QPoint empty(f.X(8, 40000), 8);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, empty, strip->mapToGlobal(empty));
+  QApplication::sendEvent(strip, &menu);
+  EXPECT_TRUE(f.form.MarkerPopup()->isVisible());
+  f.form.MarkerPopup()->hide();
+  EXPECT_EQ(f.form.CurrentMarker(), -1);
+  EXPECT_EQ(f.form.MarkerTime(), 40000);
+  EXPECT_TRUE(f.form.PopupItem("AddMarker1")->isVisible());
+  EXPECT_FALSE(f.form.PopupItem("Delete1")->isVisible());
+  EXPECT_TRUE(f.form.PopupItem("FindMarker1")->isVisible());
+  // On the second marker: editing and deleting; No keeps it.
+  const QPoint on(f.X(8, 20000), 8);
+  QContextMenuEvent menu2(QContextMenuEvent::Mouse, on, strip->mapToGlobal(on));
+  QApplication::sendEvent(strip, &menu2);
+  f.form.MarkerPopup()->hide();
+  ASSERT_EQ(f.form.CurrentMarker(), 1);
+  EXPECT_FALSE(f.form.PopupItem("AddMarker1")->isVisible());
+  EXPECT_TRUE(f.form.PopupItem("Delete1")->isVisible());
+  f.form.answer = QMessageBox::No;
+  f.form.PopupItem("Delete1")->trigger();
+  ASSERT_EQ(f.form.asked.size(), 1u);
+  EXPECT_EQ(f.form.asked[0], GetText(135) + QStringLiteral(" M12 ") + GetText(136));
+  EXPECT_EQ(f.show.Markers().Count(), 3);
+  f.form.answer = QMessageBox::Yes;
+  f.form.PopupItem("Delete1")->trigger();
+  ASSERT_EQ(f.show.Markers().Count(), 1);
+  EXPECT_EQ(f.show.Markers()[0].ID, 13);
+  EXPECT_EQ(f.form.open, 0);
+  // From the finder window there is no "Find Marker".
+  f.form.OpenMarkerPopup(0, 5000, true, QPoint(0, 0));
+  f.form.MarkerPopup()->hide();
+  EXPECT_FALSE(f.form.PopupItem("FindMarker1")->isVisible());
+}
+
 }  // namespace
 }  // namespace kadrin

@@ -174,6 +174,12 @@ class TArrangerForm : public QWidget {
   QMenu* SamplePopup() const { return samplePopup_; }
   QMenu* AuxPopup() const { return auxPopup_; }
   QMenu* TrackPopup() const { return trackPopup_; }
+  QMenu* MarkerPopup() const { return markerPopup_; }
+  // Opens the marker menu for Marker (-1 = none) and the time a new marker
+  // gets; from the finder window "Find Marker" is left out.
+  void OpenMarkerPopup(int Marker, int32_t Time, bool FromFinder, QPoint GlobalPos);
+  int CurrentMarker() const { return currentMarker_; }
+  int32_t MarkerTime() const { return markerTime_; }
   QAction* PopupItem(const QString& Name) const;
   // What the popup commands act on.
   int CurrentTrack() const { return currentTrack_; }
@@ -241,6 +247,7 @@ class TArrangerForm : public QWidget {
   // "Duplicate": a drag of the current element that copies.
   void DuplicateCommand();
   void MarkerListChanged();
+  void DeleteMarkerCommand();
   void CreateControls();
   void WirePanel(int Track);
   void WireHeaders();
@@ -315,6 +322,9 @@ class TArrangerForm : public QWidget {
   QMenu* samplePopup_ = nullptr;
   QMenu* auxPopup_ = nullptr;
   QMenu* trackPopup_ = nullptr;
+  QMenu* markerPopup_ = nullptr;
+  int currentMarker_ = -1;
+  int32_t markerTime_ = 0;
   int currentTrack_ = -1;
   TEventDefaults defaults_;
   TDragSource dragSource_ = dsNone;

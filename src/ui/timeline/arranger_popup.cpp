@@ -13,6 +13,7 @@
 #include "show/show.h"
 #include "strings/gettext.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/locatorpanel.h"
 #include "ui/timeline/mediapanel.h"
 #include "ui/timeline/statuspanel.h"
 
@@ -119,6 +120,22 @@ void TArrangerForm::CreatePopups() {
   connect(AddItem(auxPopup_, "Eigenschaften3", 123, "Eigenschaften"), &QAction::triggered, this,
           [this] { emit OnEditorRequested(ekAuxEvent, currentTrack_, currentElement_); });
 
+  markerPopup_ = new QMenu(this);
+  markerPopup_->setObjectName(QStringLiteral("MarkerPopup"));
+  connect(AddItem(markerPopup_, "AddMarker1", 62, "&Add Marker..."), &QAction::triggered, this,
+          [this] { emit OnEditorRequested(ekMarker, -1, -1); });
+  connect(AddItem(markerPopup_, "EditMarker1", 127, "&Edit Marker..."), &QAction::triggered, this,
+          [this] { emit OnEditorRequested(ekMarker, -1, currentMarker_); });
+  connect(AddItem(markerPopup_, "Delete1", 128, "&Delete Marker"), &QAction::triggered, this,
+          [this] { DeleteMarkerCommand(); });
+  connect(AddItem(markerPopup_, "FindMarker1", 61, "&Find Marker..."), &QAction::triggered, this,
+          [this] { emit OnEditorRequested(ekMarkerFinder, -1, -1); });
+  locator1_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(locator1_, &QWidget::customContextMenuRequested, this, [this](QPoint P) {
+    OpenMarkerPopup(locator1_->ListMarkerAt(P.x()), locator1_->PixelToTime(P.x()), false,
+                    locator1_->mapToGlobal(P));
+  });
+
   trackPopup_ = new QMenu(this);
   trackPopup_->setObjectName(QStringLiteral("TrackPopup"));
   connect(AddItem(trackPopup_, "TrackProperties", 123, "&Eigenschaften"), &QAction::triggered, this,
@@ -133,8 +150,30 @@ void TArrangerForm::CreatePopups() {
   }
 }
 
+void TArrangerForm::OpenMarkerPopup(int Marker, int32_t Time, bool FromFinder, QPoint GlobalPos) {
+  currentMarker_ = Marker >= 0 && Marker < show_.Markers().Count() ? Marker : -1;
+  markerTime_ = Time;
+  const bool has = currentMarker_ >= 0;
+  PopupItem(QStringLiteral("AddMarker1"))->setVisible(!has);
+  PopupItem(QStringLiteral("EditMarker1"))->setVisible(has);
+  PopupItem(QStringLiteral("Delete1"))->setVisible(has);
+  PopupItem(QStringLiteral("FindMarker1"))->setVisible(!FromFinder);
+  markerPopup_->popup(GlobalPos);
+}
+
+void TArrangerForm::DeleteMarkerCommand() {
+  if (currentMarker_ < 0 || currentMarker_ >= show_.Markers().Count()) return;
+  const QString text = GetText(135) + QLatin1Char(' ') + show_.Markers()[currentMarker_].Name +
+                       QLatin1Char(' ') + GetText(136);
+  if (Ask(text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
+  BeginGesture(Caption(128, "&Delete Marker"));
+  show_.DeleteMarker(currentMarker_);
+  currentMarker_ = -1;
+  EndGesture();
+}
+
 QAction* TArrangerForm::PopupItem(const QString& Name) const {
-  for (QMenu* m : {cuePopup_, samplePopup_, auxPopup_, trackPopup_})
+  for (QMenu* m : {cuePopup_, samplePopup_, auxPopup_, trackPopup_, markerPopup_})
     if (auto* a = m->findChild<QAction*>(Name)) return a;
   return nullptr;
 }
