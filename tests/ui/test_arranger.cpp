@@ -4,6 +4,8 @@
 
 #include "ui/arranger_fixture.h"
 
+#include <QCursor>
+
 namespace kadrin {
 namespace {
 
@@ -402,6 +404,23 @@ TEST(Arranger, HoverShowsWhatIsUnderThePointer) {
     QTest::mouseMove(f.Panel(c.track), QPoint(f.X(c.track, c.t), 25));
     EXPECT_EQ(f.form.StatusPanel(0)->text().toStdString(), c.want.toStdString());
   }
+}
+
+TEST(Arranger, TheLocatorDraggedAgainstAnEdgeScrollsTheSlice) {
+  TArrangerFixture f;
+  TMediaPanel* p = f.Panel(9);
+  QTest::mousePress(p, Qt::LeftButton, {}, QPoint(300, 25));
+  ASSERT_EQ(p->TrackMode(), TBasePanel::tmLocator);
+  QTest::mouseMove(p, QPoint(450, 25));
+  QTest::mouseMove(p, QPoint(598, 25));
+  // The slice is centred on the locator, and the pointer went with it.
+  const int32_t t = p->Locator();
+  EXPECT_GT(f.form.HorScrollPanel()->SliderMin(), 0);
+  EXPECT_EQ(f.form.HorScrollPanel()->SliderMax() - f.form.HorScrollPanel()->SliderMin(), 59900);
+  EXPECT_NEAR(p->TimeToPixel(t), 300, 1);
+  EXPECT_NEAR(p->mapFromGlobal(QCursor::pos()).x(), 300, 1);
+  QTest::mouseRelease(p, Qt::LeftButton, {}, QPoint(300, 25));
+  EXPECT_EQ(f.form.CommittedLocator(), t);
 }
 
 }  // namespace
