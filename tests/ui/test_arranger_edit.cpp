@@ -4,6 +4,11 @@
 
 #include "ui/arranger_fixture.h"
 
+#include <sndfile.h>
+
+#include "show/audiotrack.h"
+#include "show/sample.h"
+
 namespace kadrin {
 namespace {
 
@@ -448,6 +453,58 @@ TEST(ArrangerPopups, TheMarkerMenuAndDeletingAPair) {
   f.form.OpenMarkerPopup(0, 5000, true, QPoint(0, 0));
   f.form.MarkerPopup()->hide();
   EXPECT_FALSE(f.form.PopupItem("FindMarker1")->isVisible());
+}
+
+TEST(ArrangerDrag, AudioEventsCopyWithCtrlAndKeepTheirTimeWithShift) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // 4 s of a quiet square wave.
+  const QString wave = dir.filePath("klang.wav");
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(wave.toLocal8Bit().constData(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  std::vector<int16_t> data(4 * 44100);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = (i / 50) % 2 ? 4000 : -4000;
+  sf_writef_short(file, data.data(), static_cast<sf_count_t>(data.size()));
+  sf_close(file);
+  const struct {
+    const char* what;
+    Qt::KeyboardModifiers mods;
+    int leftOnSource;
+    int32_t newStart;
+  } cases[] = {
+      {"Ctrl copies", Qt::ControlModifier, 1, 20000},
+      {"Shift keeps the time", Qt::ShiftModifier, 0, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TArrangerFixture f;
+    TSample s;
+    s.SetFileName(wave);
+    s.SetInPoint(0);
+    s.SetOutPoint(3000);
+    s.SetStartTime(5000);
+    ASSERT_TRUE(f.show.AudioTrack(0).AddSample(s));
+    TCue* other = f.AddCue(0, 40000, 45000);
+    f.show.DiaTrack(0).SetSelected(0, true);
+    DragOff(f, 0, 6500, 1, 20000, c.mods);
+    EXPECT_TRUE(f.form.accepted);
+    EXPECT_EQ(f.show.AudioTrack(0).GetCount(), c.leftOnSource);
+    ASSERT_EQ(f.show.AudioTrack(1).GetCount(), 1);
+    const TSample* copy = f.show.AudioTrack(1).Sample(0);
+    EXPECT_EQ(copy->StartTime(), c.newStart);
+    EXPECT_EQ(copy->EndTime() - copy->StartTime(), 3000);
+    EXPECT_TRUE(f.show.AudioTrack(1).GetSelected(0));
+    if (c.leftOnSource) {
+      EXPECT_FALSE(f.show.AudioTrack(0).GetSelected(0));
+      EXPECT_FALSE(other->Selected);
+    }
+    EXPECT_EQ(f.form.StatusPanel(3)->text(),
+              QStringLiteral("Samples :  000%1").arg(1 + c.leftOnSource));
+  }
 }
 
 }  // namespace
