@@ -5,6 +5,8 @@
 #include "ui/arranger_fixture.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace kadrin {
 namespace {
@@ -65,6 +67,30 @@ TEST(Arranger, TheWindowKeepsWholeRows) {
     f.form.resize(f.form.width(), c.asked);
     EXPECT_EQ(f.form.height(), f.form.HeightForRows(c.rows));
     EXPECT_EQ(f.form.ArrangerPanel()->height(), 50 * c.rows);
+  }
+}
+
+TEST(Arranger, PlacingTheWindowFromALayoutKeepsItOnTheScreen) {
+  TArrangerFixture f;
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const int frame = f.form.frameGeometry().height() - f.form.height();
+  const int fitFromTop = f.form.RowsForHeight(screen.height() - frame);
+  const struct {
+    int left, top, rows, width;
+    QRect want;
+  } cases[] = {
+      {10, 20, 3, 500, QRect(10, 20, 500, f.form.HeightForRows(3))},
+      {-50, -10, 4, 600, QRect(0, 0, 600, f.form.HeightForRows(4))},
+      {screen.width(), 0, 2, 500, QRect(screen.width() - 500, 0, 500, f.form.HeightForRows(2))},
+      {0, 0, 0, 700, QRect(0, 0, 700, f.form.HeightForRows(fitFromTop))},
+      {0, 0, 999, 700, QRect(0, 0, 700, f.form.HeightForRows(fitFromTop))},
+      {0, screen.height(), 3, 700,
+       QRect(0, screen.height() - f.form.HeightForRows(1) - frame, 700, f.form.HeightForRows(2))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.rows);
+    f.form.PlaceWindow(c.left, c.top, c.rows, c.width);
+    EXPECT_EQ(f.form.geometry(), c.want);
   }
 }
 

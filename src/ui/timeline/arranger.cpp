@@ -415,6 +415,21 @@ int TArrangerForm::HeightForRows(int R) const {
   return kRowHeight * R + kTopHeight + kStatusHeight;
 }
 
+void TArrangerForm::PlaceWindow(int Left, int Top, int Rows, int Width) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  // Caption and frame lie outside the client height the rows are counted in.
+  const int frame = isVisible() ? frameGeometry().height() - height() : 0;
+  Width = std::clamp(Width, 0, screen.width());
+  Left = std::clamp(Left, 0, screen.width() - Width);
+  Top = std::clamp(Top, 0, std::max(0, screen.height() - HeightForRows(1) - frame));
+  const int fit = RowsForHeight(screen.height() - Top - frame);
+  Rows = std::clamp(Rows, 0, fit);
+  if (Rows == 0) Rows = fit;
+  setWindowState(Qt::WindowNoState);
+  setGeometry(Left, Top, std::max(Width, minimumWidth()), HeightForRows(std::max(Rows, 2)));
+  show();
+}
+
 void TArrangerForm::PlaceControls() {
   const int w = width();
   const int h = height();

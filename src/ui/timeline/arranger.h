@@ -102,6 +102,9 @@ class TArrangerForm : public QWidget {
   // The window shows a whole number of rows of tracks.
   int RowsForHeight(int H) const;
   int HeightForRows(int R) const;
+  // Restores the window from a layout, kept on the screen; Rows 0 = as many
+  // as fit below Top.
+  void PlaceWindow(int Left, int Top, int Rows, int Width);
   int VisibleTrackCount() const { return visibleCount_; }
   int VerticalOffset() const { return vertOffset_; }
   // Places the pressed tracks and their headers in button order.
