@@ -1,7 +1,11 @@
 #include "show/show.h"
 
+#include <cmath>
 #include <set>
 #include <utility>
+
+#include "show/cue.h"
+#include "show/dia.h"
 
 namespace kadrin {
 
@@ -170,6 +174,54 @@ void TShow::DeleteMarker(int i) {
   if (partner >= 0 && partner != i) markers_.Delete(partner);
   markers_.Delete(markers_.IndexOfID(id));
   markers_.EndUpdate();
+}
+
+TDia* TShow::AllocateSlide(TCue& C, const std::array<bool, kTrayCount>& Projectors) {
+  constexpr int32_t kFar = 2000000000;
+  const int32_t t = C.Start;
+  const int32_t e = C.FadeOutEnd;
+  double best = 2e9;
+  int bestTray = -1;
+  int bestSlot = -1;
+  for (int i = 0; i < kTrayCount; ++i) {
+    if (!Projectors[static_cast<size_t>(i)]) continue;
+    const TCueList& list = cueLists_[static_cast<size_t>(i)];
+    int n = 0;
+    while (n < list.Count() && list.Cue(n)->Start < t) ++n;
+    const TCue* prev = n > 0 ? list.Cue(n - 1) : nullptr;
+    const TCue* next = n < list.Count() ? list.Cue(n) : nullptr;
+    const int32_t prevEnd = prev ? prev->FadeOutEnd : 0;
+    const int32_t prevPos = prev && prev->Dia ? prev->Dia->Position() : 0;
+    const int32_t nextStart = next ? next->Start : kFar;
+    const int32_t nextPos = next ? (next->Dia ? next->Dia->Position() : 0) : prevPos;
+    if (!(prevEnd < nextStart && prevEnd < t && e < nextStart)) continue;
+    for (int j = 0; j < 3; ++j)
+      for (int k = 1; k <= 80; ++k) {
+        const int m = 81 * j + k;
+        if (!dias_.IsEmpty(i, m)) continue;
+        // How much of the time before and after the event the transports take.
+        const double v =
+            std::abs((static_cast<double>(list.TransportDuration(prevPos, m)) + i + m) /
+                     (static_cast<double>(t) - prevEnd));
+        const double w =
+            std::abs((static_cast<double>(list.TransportDuration(m, nextPos)) + i + m) /
+                     (static_cast<double>(e) - nextStart));
+        if (v < 1 && w < 1 && v + w < best) {
+          best = v + w;
+          bestTray = i;
+          bestSlot = m;
+        }
+      }
+  }
+  if (bestTray < 0) {
+    bestSlot = 0;
+    while (bestSlot < kPoolSlots && !dias_.IsEmpty(-1, bestSlot)) ++bestSlot;
+    if (bestSlot == kPoolSlots) return nullptr;
+  }
+  auto* dia = new TDia(0);
+  dias_.SetDia(bestTray, bestSlot, dia);
+  C.Dia = dia;
+  return dia;
 }
 
 }  // namespace kadrin

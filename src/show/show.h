@@ -61,6 +61,11 @@ class TShow {
   // Relay command of the selected aux events, mute of the selected samples.
   void SetSelectedAuxCommand(bool On);
   void SetSelectedSamplesMuted(bool V);
+  // A new slide for event C (not yet on a track): into the free tray slot of
+  // an enabled projector whose transports to and from it fit best around C in
+  // the projector lists, else into the first empty pool slot. C refers to it
+  // afterwards; nullptr (and C unchanged) when even the pool is full.
+  TDia* AllocateSlide(TCue& C, const std::array<bool, kTrayCount>& Projectors);
   // Deletes marker i and, first, its partner when it has one.
   void DeleteMarker(int i);
   TCurveTable& Curves() { return curves_; }

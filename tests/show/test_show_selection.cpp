@@ -5,6 +5,7 @@
 
 #include "show/auxcue.h"
 #include "show/cue.h"
+#include "show/dia.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -142,6 +143,45 @@ TEST(ShowMarkers, DeletingAMarkerTakesItsPartnerAlong) {
   ASSERT_EQ(show.Markers().Count(), 1);
   show.DeleteMarker(5);
   EXPECT_EQ(show.Markers().Count(), 1);
+}
+
+TEST(ShowSlides, ANewEventsSlideGoesWhereTheTransportsFitBest) {
+  TShow show;
+  std::array<bool, kTrayCount> abc{};
+  abc[0] = abc[1] = abc[2] = true;
+  TCue c;
+  c.Start = 20000;
+  c.FadeInEnd = 23000;
+  c.FadeOutStart = 29000;
+  c.FadeOutEnd = 32000;
+  // Empty lists: the first position of the first projector.
+  TDia* first = show.AllocateSlide(c, abc);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(c.Dia, first);
+  EXPECT_EQ(show.Dias().GetDia(0, 1), first);
+  // Taken: the next free one, never position 0 of a magazine.
+  TCue d = c;
+  ASSERT_NE(show.AllocateSlide(d, abc), nullptr);
+  EXPECT_NE(d.Dia, first);
+  EXPECT_NE(d.Dia->Position() % kMagazineSlots, 0);
+  EXPECT_GE(d.Dia->Tray(), 0);
+  // No room before the event on the only projector enabled: the pool.
+  ASSERT_GE(show.DiaTrack(0).InsertCopy(c), 0);
+  show.BuildAllCueLists();
+  std::array<bool, kTrayCount> onlyA{};
+  onlyA[0] = true;
+  TCue tight;
+  tight.Start = 32005;
+  tight.FadeInEnd = 33000;
+  tight.FadeOutStart = 34000;
+  tight.FadeOutEnd = 35000;
+  ASSERT_NE(show.AllocateSlide(tight, onlyA), nullptr);
+  EXPECT_EQ(tight.Dia->Tray(), -1);
+  EXPECT_EQ(show.Dias().GetDia(-1, 0), tight.Dia);
+  // Nothing enabled at all: the pool too, the next free slot.
+  TCue none = c;
+  ASSERT_NE(show.AllocateSlide(none, std::array<bool, kTrayCount>{}), nullptr);
+  EXPECT_EQ(show.Dias().GetDia(-1, 1), none.Dia);
 }
 
 }  // namespace
