@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include "show/audiotrack.h"
+#include "show/dia.h"
 #include "show/sample.h"
 
 namespace kadrin {
@@ -313,6 +314,10 @@ TEST(ArrangerDrag, NewEventsFromTheSources) {
   EXPECT_EQ(c->FadeOutStart, 25000);
   EXPECT_EQ(c->FadeOutEnd, 27000);
   EXPECT_FALSE(c->Connect);
+  // It has a slide of its own, in the first projector's tray, and is in its list.
+  ASSERT_NE(c->Dia, nullptr);
+  EXPECT_EQ(c->Dia->Tray(), 0);
+  EXPECT_EQ(f.show.CueList(0).Count(), 1);
   // Joined to its left neighbour with DefConnect: no fade-up, a dissolve.
   d.connect = true;
   f.form.SetEventDefaults(d);

@@ -143,6 +143,8 @@ class TArrangerForm : public QWidget {
     int32_t fadeDown = 3000;
     bool nextLeft = false;
     bool connect = false;
+    // The projectors new slides may go to ("DefProjector"): A, B and C.
+    std::array<bool, 16> projectors{true, true, true};
   };
   void SetEventDefaults(const TEventDefaults& D);
 

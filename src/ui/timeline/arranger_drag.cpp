@@ -215,6 +215,8 @@ void TArrangerForm::TrackDragDrop(TMediaPanel* Target, int X, Qt::KeyboardModifi
       TCue& c = *diaTemplate_;
       const bool wasSelected = c.Selected;
       c.Selected = false;
+      // A new event from the source gets a slide of its own.
+      if (dragSource_ == dsDiaQuelle) show_.AllocateSlide(c, defaults_.projectors);
       index = show_.DiaTrack(track - kAudioTracks).InsertCopy(c);
       if (index >= 0 && (copy || (fromTrack && wasSelected)))
         show_.DiaTrack(track - kAudioTracks).SetSelected(index, true);
