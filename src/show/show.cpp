@@ -1,5 +1,12 @@
 #include "show/show.h"
 
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "show/cue.h"
+#include "show/dia.h"
+
 namespace kadrin {
 
 TShow::TShow() {
@@ -78,6 +85,157 @@ void TShow::Clear() {
   dias_.Clear();
   markers_.Clear();
   curves_.Reset();
+}
+
+TMediaTrack& TShow::Track(int i) {
+  return const_cast<TMediaTrack&>(std::as_const(*this).Track(i));
+}
+
+const TMediaTrack& TShow::Track(int i) const {
+  if (i < kAudioTracks) return AudioTrack(i);
+  if (i < kAudioTracks + kSlideTracks) return DiaTrack(i - kAudioTracks);
+  return AuxTrack(i - kAudioTracks - kSlideTracks);
+}
+
+int TShow::SelectedCount() const {
+  int n = 0;
+  for (int t = 0; t < kAllTracks; ++t) n += Track(t).GetSelCount();
+  return n;
+}
+
+int TShow::FreeGroup() const {
+  std::set<int> used;
+  for (int t = 0; t < kAllTracks; ++t) {
+    const TMediaTrack& track = Track(t);
+    for (int i = 0; i < track.GetCount(); ++i) used.insert(track.GetGroup(i));
+  }
+  int g = 1;
+  while (used.count(g)) ++g;
+  return g;
+}
+
+int TShow::FormGroup() {
+  const int g = FreeGroup();
+  for (int t = 0; t < kAllTracks; ++t) {
+    TMediaTrack& track = Track(t);
+    for (int i = 0; i < track.GetCount(); ++i)
+      if (track.GetSelected(i)) track.SetGroup(i, g);
+  }
+  return g;
+}
+
+void TShow::DissolveGroup() {
+  for (int t = 0; t < kAllTracks; ++t) {
+    TMediaTrack& track = Track(t);
+    for (int i = 0; i < track.GetCount(); ++i)
+      if (track.GetSelected(i)) {
+        track.SetGroup(i, 0);
+        track.SetSelected(i, false);
+      }
+  }
+}
+
+void TShow::SetSelectedFreezed(bool V) {
+  for (int t = 0; t < kAllTracks; ++t) {
+    TMediaTrack& track = Track(t);
+    for (int i = 0; i < track.GetCount(); ++i)
+      if (track.GetSelected(i)) track.SetFreezed(i, V);
+  }
+}
+
+int TShow::DeleteSelected() {
+  int n = 0;
+  for (int t = 0; t < kAllTracks; ++t) {
+    TMediaTrack& track = Track(t);
+    for (int i = track.GetCount() - 1; i >= 0; --i)
+      if (track.GetSelected(i)) {
+        track.Delete(i);
+        ++n;
+      }
+  }
+  return n;
+}
+
+void TShow::SetSelectedDiaActive(bool V) {
+  for (auto& track : diaTracks_)
+    for (int i = 0; i < track->Count(); ++i)
+      if (track->GetSelected(i)) track->SetActive(i, V);
+}
+
+void TShow::SetSelectedAuxActive(bool V) {
+  for (auto& track : auxTracks_)
+    for (int i = 0; i < track->Count(); ++i)
+      if (track->GetSelected(i)) track->SetActive(i, V);
+}
+
+void TShow::SetSelectedAuxCommand(bool On) {
+  for (auto& track : auxTracks_)
+    for (int i = 0; i < track->Count(); ++i)
+      if (track->GetSelected(i)) track->SetCommand(i, On);
+}
+
+void TShow::SetSelectedSamplesMuted(bool V) {
+  for (auto& track : audioTracks_)
+    for (int i = 0; i < track->GetCount(); ++i)
+      if (track->GetSelected(i)) track->SetSampleMuted(i, V);
+}
+
+void TShow::DeleteMarker(int i) {
+  if (i < 0 || i >= markers_.Count()) return;
+  const int32_t id = markers_[i].ID;
+  markers_.BeginUpdate();
+  const int partner = markers_.Partner(i);
+  if (partner >= 0 && partner != i) markers_.Delete(partner);
+  markers_.Delete(markers_.IndexOfID(id));
+  markers_.EndUpdate();
+}
+
+TDia* TShow::AllocateSlide(TCue& C, const std::array<bool, kTrayCount>& Projectors) {
+  constexpr int32_t kFar = 2000000000;
+  const int32_t t = C.Start;
+  const int32_t e = C.FadeOutEnd;
+  double best = 2e9;
+  int bestTray = -1;
+  int bestSlot = -1;
+  for (int i = 0; i < kTrayCount; ++i) {
+    if (!Projectors[static_cast<size_t>(i)]) continue;
+    const TCueList& list = cueLists_[static_cast<size_t>(i)];
+    int n = 0;
+    while (n < list.Count() && list.Cue(n)->Start < t) ++n;
+    const TCue* prev = n > 0 ? list.Cue(n - 1) : nullptr;
+    const TCue* next = n < list.Count() ? list.Cue(n) : nullptr;
+    const int32_t prevEnd = prev ? prev->FadeOutEnd : 0;
+    const int32_t prevPos = prev && prev->Dia ? prev->Dia->Position() : 0;
+    const int32_t nextStart = next ? next->Start : kFar;
+    const int32_t nextPos = next ? (next->Dia ? next->Dia->Position() : 0) : prevPos;
+    if (!(prevEnd < nextStart && prevEnd < t && e < nextStart)) continue;
+    for (int j = 0; j < 3; ++j)
+      for (int k = 1; k <= 80; ++k) {
+        const int m = 81 * j + k;
+        if (!dias_.IsEmpty(i, m)) continue;
+        // How much of the time before and after the event the transports take.
+        const double v =
+            std::abs((static_cast<double>(list.TransportDuration(prevPos, m)) + i + m) /
+                     (static_cast<double>(t) - prevEnd));
+        const double w =
+            std::abs((static_cast<double>(list.TransportDuration(m, nextPos)) + i + m) /
+                     (static_cast<double>(e) - nextStart));
+        if (v < 1 && w < 1 && v + w < best) {
+          best = v + w;
+          bestTray = i;
+          bestSlot = m;
+        }
+      }
+  }
+  if (bestTray < 0) {
+    bestSlot = 0;
+    while (bestSlot < kPoolSlots && !dias_.IsEmpty(-1, bestSlot)) ++bestSlot;
+    if (bestSlot == kPoolSlots) return nullptr;
+  }
+  auto* dia = new TDia(0);
+  dias_.SetDia(bestTray, bestSlot, dia);
+  C.Dia = dia;
+  return dia;
 }
 
 }  // namespace kadrin

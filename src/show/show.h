@@ -23,6 +23,7 @@ constexpr int kAudioTracks = 8;
 constexpr int kAuxTracks = 4;
 // Steps the undo history keeps: each holds whole tracks, so it is bounded.
 constexpr int kDefaultUndoLimit = 100;
+constexpr int kAllTracks = kAudioTracks + kSlideTracks + kAuxTracks;
 
 class TShow {
  public:
@@ -40,6 +41,36 @@ class TShow {
   TAuxTrack& AuxTrack(int i) { return *auxTracks_[static_cast<size_t>(i)]; }
   const TAuxTrack& AuxTrack(int i) const { return *auxTracks_[static_cast<size_t>(i)]; }
   const TAuxList& AuxList() const { return auxList_; }
+  // All 28 tracks in one row: 0..7 audio, 8..23 slide, 24..27 aux.
+  TMediaTrack& Track(int i);
+  const TMediaTrack& Track(int i) const;
+
+  // Editing the selection of all tracks at once; group numbers are shared
+  // by every track.
+  int SelectedCount() const;
+  // The smallest group number >= 1 that no element of any track carries.
+  int FreeGroup() const;
+  // Every selected element joins one new group, whose number is returned.
+  int FormGroup();
+  // Every selected element leaves its group and is deselected.
+  void DissolveGroup();
+  void SetSelectedFreezed(bool V);
+  // Deletes every selected element (each track from its last to its first);
+  // returns how many went.
+  int DeleteSelected();
+  // Switches the selected slide events or aux events on or off.
+  void SetSelectedDiaActive(bool V);
+  void SetSelectedAuxActive(bool V);
+  // Relay command of the selected aux events, mute of the selected samples.
+  void SetSelectedAuxCommand(bool On);
+  void SetSelectedSamplesMuted(bool V);
+  // A new slide for event C (not yet on a track): into the free tray slot of
+  // an enabled projector whose transports to and from it fit best around C in
+  // the projector lists, else into the first empty pool slot. C refers to it
+  // afterwards; nullptr (and C unchanged) when even the pool is full.
+  TDia* AllocateSlide(TCue& C, const std::array<bool, kTrayCount>& Projectors);
+  // Deletes marker i and, first, its partner when it has one.
+  void DeleteMarker(int i);
   TCurveTable& Curves() { return curves_; }
   const TCurveTable& Curves() const { return curves_; }
   TMarkerList& Markers() { return markers_; }

@@ -1,5 +1,6 @@
 // A gallery of the timeline controls: opens them on a show file so they can
 // be tried by hand, and with --shots DIR renders each state into PNG files.
+// With --arranger it opens the arranger window on the show instead.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,6 +26,7 @@
 #include "show/diatrack.h"
 #include "show/sample.h"
 #include "show/show.h"
+#include "ui/timeline/arranger.h"
 #include "ui/timeline/audiopanel.h"
 #include "ui/timeline/auxpanel.h"
 #include "ui/timeline/buttonpanel.h"
@@ -398,6 +400,29 @@ int Shots(TGallery& G, const QString& Dir) {
   return ok ? 0 : 1;
 }
 
+// The arranger on the show with a few tracks shown and a selection, one shot.
+int ArrangerShots(TArrangerForm& A, TWavePeaks& Peaks, const QString& Dir) {
+  QDir().mkpath(Dir);
+  std::array<int, kTrackButtons> tags{};
+  std::array<bool, kTrackButtons> downs{};
+  for (int i = 0; i < kTrackButtons; ++i) {
+    tags[static_cast<size_t>(i)] = i;
+    downs[static_cast<size_t>(i)] = i == 0 || i == 1 || (i >= 8 && i <= 10) || i == 24;
+  }
+  A.ButtonPanel()->SetOrder(tags, downs);
+  A.resize(1000, A.HeightForRows(6));
+  A.show();
+  A.HorScrollPanel()->SetSlider(0, 50000);
+  A.CommitLocator(14000);
+  A.Show().DiaTrack(0).SelectElement(1, true);
+  for (int i = 0; i < A.Show().AudioTrack(0).GetCount(); ++i)
+    Peaks.Wait(A.Show().AudioTrack(0).Sample(i)->FileName(), 20000);
+  QEventLoop loop;
+  QTimer::singleShot(300, &loop, &QEventLoop::quit);
+  loop.exec();
+  return Save(&A, Dir, QStringLiteral("arranger")) ? 0 : 1;
+}
+
 // 12 s of a 110 Hz tone that swells and fades every three seconds, written
 // as 16-bit mono PCM by hand so that the gallery needs no sound library.
 bool WriteDemoWave(const QString& Name) {
@@ -443,6 +468,8 @@ int main(int argc, char** argv) {
   parser.addOption({QStringLiteral("shots"),
                     QStringLiteral("Bilder aller Zustände in DIR schreiben"),
                     QStringLiteral("DIR")});
+  parser.addOption({QStringLiteral("arranger"),
+                    QStringLiteral("Das Arranger-Fenster statt der Steuerelemente zeigen")});
   parser.addPositionalArgument(QStringLiteral("show"), QStringLiteral("Show-Datei (JSON)"));
   parser.process(app);
 
@@ -529,6 +556,14 @@ int main(int argc, char** argv) {
         show.AudioTrack(0).AddSample(sample);
       }
     }
+  }
+  if (parser.isSet(QStringLiteral("arranger"))) {
+    TArrangerForm arranger(show);
+    arranger.SetWavePeaks(&peaks);
+    if (parser.isSet(QStringLiteral("shots")))
+      return ArrangerShots(arranger, peaks, parser.value(QStringLiteral("shots")));
+    arranger.show();
+    return app.exec();
   }
   TGallery gallery(show, peaks);
   if (parser.isSet(QStringLiteral("shots")))

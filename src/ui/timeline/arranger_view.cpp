@@ -1,0 +1,223 @@
+// The arranger's visible slice, zoom, auto-scroll and locator.
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QThread>
+#include <algorithm>
+
+#include "show/cue.h"
+#include "show/diatrack.h"
+#include "show/show.h"
+#include "ui/timeline/arranger.h"
+#include "ui/timeline/audiopanel.h"
+#include "ui/timeline/diapanel.h"
+#include "ui/timeline/locatorpanel.h"
+#include "ui/timeline/scrollpanel.h"
+#include "ui/timeline/timepanel.h"
+
+namespace kadrin {
+
+void TArrangerForm::SetViewRange(int32_t Min, int32_t Max) {
+  timePanel_->SetRange(Min, Max);
+  locator1_->SetRange(Min, Max);
+  locator2_->SetRange(Min, Max);
+  for (TMediaPanel* p : tracks_) {
+    p->SetRange(Min, Max);
+    if (p->isVisible()) p->repaint();
+    // Room for the audio and serial threads while the tracks redraw.
+    QThread::msleep(1);
+  }
+  dummy_->SetRange(Min, Max);
+}
+
+void TArrangerForm::HorScrollPanelTrack(int32_t Min, int32_t Max) {
+  // While the slider moves only the ruler and the strip follow, so it stays fast.
+  sliderTracking_ = true;
+  locator1_->SetRange(Min, Max);
+  timePanel_->SetRange(Min, Max);
+}
+
+void TArrangerForm::HorScrollPanelTrackEnd(int32_t Min, int32_t Max) {
+  if (sliderTracking_) {
+    sliderTracking_ = false;
+    TimePanelGridChanged();
+  }
+  SetViewRange(Min, Max);
+  ViewChanged();
+}
+
+void TArrangerForm::TimePanelGridChanged() {
+  if (sliderTracking_ || !created_) return;
+  for (TMediaPanel* p : tracks_) p->SetGridWidth(timePanel_->GridWidth());
+}
+
+void TArrangerForm::TimePanelZoomEnd(int32_t A, int32_t B) {
+  LimitZoom(A, B);
+  horScroll_->SetSlider(A, B);
+  ViewChanged();
+}
+
+void TArrangerForm::LimitZoom(int32_t& A, int32_t& B) const {
+  const int64_t w2 = 2 * static_cast<int64_t>(centre_->width());
+  const int64_t rangeMax = horScroll_->RangeMax();
+  int64_t a = A;
+  int64_t b = B;
+  if (b < a) {
+    b = std::min(b, a - w2);
+    if (b < 0) {
+      a -= b;
+      b = 0;
+    }
+  } else {
+    b = std::max(b, a + w2);
+    if (b > rangeMax) {
+      a -= b - rangeMax;
+      b = rangeMax;
+    }
+  }
+  if (a > b) std::swap(a, b);
+  A = static_cast<int32_t>(std::clamp<int64_t>(a, INT32_MIN, INT32_MAX));
+  B = static_cast<int32_t>(std::clamp<int64_t>(b, INT32_MIN, INT32_MAX));
+}
+
+bool TArrangerForm::CheckScroll(TBasePanel* Sender, int32_t T, bool Follow) {
+  if (!Sender) return false;
+  const int64_t lo = horScroll_->SliderMin();
+  const int64_t hi = horScroll_->SliderMax();
+  const int64_t span = hi - lo;
+  const int64_t rangeMin = horScroll_->RangeMin();
+  const int64_t rangeMax = horScroll_->RangeMax();
+  const int x = Sender->TimeToPixelClamped(T);
+  const int w = Sender->width();
+  int64_t newMin = 0;
+  if (Follow) {
+    if (noScroll_) return false;
+    if (x > (w / 5) * 4 && hi < rangeMax)
+      newMin = T + (4 * span) / 5 - span;
+    else if (x < w / 5 && lo > rangeMin)
+      newMin = T - (4 * span) / 5;
+    else
+      return false;
+  } else {
+    if (x > w - 5 && hi < rangeMax)
+      newMin = T + span / 2 - span;
+    else if (x < 5 && lo > rangeMin)
+      newMin = T - span / 2;
+    else
+      return false;
+  }
+  newMin = std::clamp(newMin, rangeMin, std::max(rangeMin, rangeMax - span));
+  if (newMin == lo) return false;
+  horScroll_->SetSlider(static_cast<int32_t>(newMin), static_cast<int32_t>(newMin + span));
+  if (!Follow) {
+    // The pointer follows the time it was on, so a drag goes on seamlessly.
+    const QPoint local = Sender->mapFromGlobal(QCursor::pos());
+    QCursor::setPos(Sender->mapToGlobal(QPoint(Sender->TimeToPixelClamped(T), local.y())));
+  }
+  return true;
+}
+
+void TArrangerForm::MoveLocator(int32_t T) {
+  horScroll_->SetLocator(T);
+  timePanel_->SetLocator(T);
+  locator1_->SetLocator(T);
+  locator2_->SetLocator(T);
+  dummy_->SetLocator(T);
+  for (TMediaPanel* p : tracks_) p->SetLocator(T);
+  emit OnTimeDisplay(T);
+  emit OnLocatorMoved(T);
+  emit OnChaseDisplays();
+}
+
+void TArrangerForm::CommitLocator(int32_t T) {
+  MoveLocator(T);
+  SendLocatorState();
+}
+
+void TArrangerForm::SendLocatorState() {
+  committedLocator_ = timePanel_->Locator();
+  emit OnLocatorCommitted(committedLocator_);
+}
+
+void TArrangerForm::LocatorChanged(TBasePanel* Sender, int32_t T) {
+  CheckScroll(Sender, T, false);
+  MoveLocator(std::clamp(T, horScroll_->RangeMin(), horScroll_->RangeMax()));
+}
+
+void TArrangerForm::HelpLocatorChanged(TBasePanel* Sender, int32_t T) {
+  const auto* audio = qobject_cast<TAudioPanel*>(Sender);
+  const bool editing = audio && audio->Track() && audio->Track()->EditMode();
+  if (T >= 0 && (Sender->TrackMode() == TBasePanel::tmListMarker || editing))
+    CheckScroll(Sender, T, false);
+  timePanel_->SetHelpLocator(T);
+  locator1_->SetHelpLocator(T);
+  locator2_->SetHelpLocator(T);
+  dummy_->SetHelpLocator(T);
+  for (TMediaPanel* p : tracks_) p->SetHelpLocator(T);
+}
+
+void TArrangerForm::LocatorFinalChanged(TBasePanel* Sender) {
+  CommitLocator(Sender->Locator());
+  ViewChanged();
+}
+
+bool TArrangerForm::StripPress(TBasePanel* Panel, QMouseEvent* E) {
+  const int x = static_cast<int>(E->position().x());
+  if (E->button() == Qt::LeftButton && !band_.active && !Panel->HitAny(x))
+    MoveLocator(Panel->PixelToTime(x));
+  return false;
+}
+
+void TArrangerForm::BuildAllCueLists() {
+  show_.BuildAllCueLists();
+  emit OnChaseDisplays();
+  SendLocatorState();
+  PaintAllBusyChanges();
+}
+
+void TArrangerForm::BuildAuxList() {
+  show_.BuildAuxList();
+}
+
+void TArrangerForm::PaintAllBusyChanges() {
+  for (int i = 0; i < kSlideTracks; ++i) {
+    const TDiaTrack& t = show_.DiaTrack(i);
+    int32_t from = INT32_MAX;
+    int32_t to = INT32_MIN;
+    for (int k = 0; k < t.Count(); ++k)
+      if (t.Cue(k)->Changed) {
+        from = std::min(from, t.ElementStart(k));
+        to = std::max(to, t.ElementEnd(k));
+      }
+    if (from <= to) tracks_[static_cast<size_t>(kAudioTracks + i)]->RepaintRange(from, to);
+  }
+}
+
+void TArrangerForm::SaveView(QSettings& Layout) const {
+  Layout.beginGroup(QStringLiteral("Arranger"));
+  Layout.setValue(QStringLiteral("SliderMin"), horScroll_->SliderMin());
+  Layout.setValue(QStringLiteral("SliderMax"), horScroll_->SliderMax());
+  Layout.setValue(QStringLiteral("Locator"), timePanel_->Locator());
+  Layout.setValue(QStringLiteral("VertShift"), vertOffset_ / kRowHeight);
+  Layout.endGroup();
+}
+
+void TArrangerForm::LoadView(QSettings& Layout) {
+  // Restoring the view is no edit of the show.
+  const bool modified = show_.Modified();
+  Layout.beginGroup(QStringLiteral("Arranger"));
+  const int32_t lo = Layout.value(QStringLiteral("SliderMin"), 0).toInt();
+  const int32_t hi = Layout.value(QStringLiteral("SliderMax"), 60000).toInt();
+  const int32_t locator = Layout.value(QStringLiteral("Locator"), 0).toInt();
+  const int first = Layout.value(QStringLiteral("VertShift"), 0).toInt();
+  Layout.endGroup();
+  horScroll_->SetSlider(lo, hi);
+  MoveLocator(locator);
+  const int rows = vertScroll_->SliderMax() - vertScroll_->SliderMin();
+  const int top = std::clamp(first, 0, std::max(0, visibleCount_ - rows));
+  vertScroll_->SetSlider(top, top + rows);
+  show_.SetModified(modified);
+}
+
+}  // namespace kadrin
