@@ -31,14 +31,17 @@ struct TAuxTrackSnap {
   TAuxTrack::TState State;
 };
 
+// Selection is left out of every comparison: selecting alone is no edit and
+// makes no undo step (a step that changes something still brings the
+// selection of its tracks back).
 bool SameCue(const TCue& a, uint32_t aDia, const TCue& b, uint32_t bDia) {
   return a.Start == b.Start && a.FadeInEnd == b.FadeInEnd && a.FadeOutStart == b.FadeOutStart &&
-         a.FadeOutEnd == b.FadeOutEnd && a.Group == b.Group && a.Selected == b.Selected &&
-         a.Freezed == b.Freezed && a.Level == b.Level && a.StartLevel == b.StartLevel &&
-         a.EndLevel == b.EndLevel && a.WaitIn == b.WaitIn && a.WaitOut == b.WaitOut &&
-         a.CurveIn == b.CurveIn && a.CurveOut == b.CurveOut && a.Pulse == b.Pulse &&
-         a.PulseOn == b.PulseOn && a.PulseOff == b.PulseOff && a.Active == b.Active &&
-         a.Connect == b.Connect && a.SnapIn == b.SnapIn && a.SnapOut == b.SnapOut && aDia == bDia;
+         a.FadeOutEnd == b.FadeOutEnd && a.Group == b.Group && a.Freezed == b.Freezed &&
+         a.Level == b.Level && a.StartLevel == b.StartLevel && a.EndLevel == b.EndLevel &&
+         a.WaitIn == b.WaitIn && a.WaitOut == b.WaitOut && a.CurveIn == b.CurveIn &&
+         a.CurveOut == b.CurveOut && a.Pulse == b.Pulse && a.PulseOn == b.PulseOn &&
+         a.PulseOff == b.PulseOff && a.Active == b.Active && a.Connect == b.Connect &&
+         a.SnapIn == b.SnapIn && a.SnapOut == b.SnapOut && aDia == bDia;
 }
 
 bool SameSample(const TSample& a, const TSample& b) {
@@ -47,15 +50,15 @@ bool SameSample(const TSample& a, const TSample& b) {
          a.StartPosition() == b.StartPosition() && a.EndPosition() == b.EndPosition() &&
          a.Envelope() == b.Envelope() && a.Muted() == b.Muted() && a.StartTime() == b.StartTime() &&
          a.FadeInEnd() == b.FadeInEnd() && a.FadeOutStart() == b.FadeOutStart() &&
-         a.Title == b.Title && a.Reserved == b.Reserved && a.Selected == b.Selected &&
-         a.Frozen == b.Frozen && a.Group == b.Group && a.ShowWaveform == b.ShowWaveform;
+         a.Title == b.Title && a.Reserved == b.Reserved && a.Frozen == b.Frozen &&
+         a.Group == b.Group && a.ShowWaveform == b.ShowWaveform;
 }
 
 bool SameAuxCue(const TAuxCue& a, const TAuxCue& b) {
   return a.Time() == b.Time() && a.Title == b.Title && a.Active == b.Active &&
-         a.Selected == b.Selected && a.Freezed == b.Freezed && a.Group == b.Group &&
-         a.Command == b.Command && a.RelayMask == b.RelayMask && a.DimmerMask == b.DimmerMask &&
-         a.Level == b.Level && a.Rate == b.Rate;
+         a.Freezed == b.Freezed && a.Group == b.Group && a.Command == b.Command &&
+         a.RelayMask == b.RelayMask && a.DimmerMask == b.DimmerMask && a.Level == b.Level &&
+         a.Rate == b.Rate;
 }
 
 // RefCount is left out: saving recounts it.
@@ -63,8 +66,8 @@ bool SameSlide(const TDias::TSlot& a, const TDias::TSlot& b) {
   const TDia& x = a.Slide;
   const TDia& y = b.Slide;
   return a.Tray == b.Tray && a.Position == b.Position && x.ID == y.ID && x.Fixed == y.Fixed &&
-         x.Selected == y.Selected && x.Screen == y.Screen && x.ProjectorMask == y.ProjectorMask &&
-         x.Title == y.Title && x.SourcePath == y.SourcePath;
+         x.Screen == y.Screen && x.ProjectorMask == y.ProjectorMask && x.Title == y.Title &&
+         x.SourcePath == y.SourcePath;
 }
 
 bool Same(const TDiaTrackSnap& a, const TDiaTrackSnap& b) {

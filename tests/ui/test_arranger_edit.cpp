@@ -6,9 +6,12 @@
 
 #include <sndfile.h>
 
+#include "platform/markerlist.h"
+#include "projectfile/showjson.h"
 #include "show/audiotrack.h"
 #include "show/dia.h"
 #include "show/sample.h"
+#include "show/undo.h"
 
 namespace kadrin {
 namespace {
@@ -509,6 +512,89 @@ TEST(ArrangerDrag, AudioEventsCopyWithCtrlAndKeepTheirTimeWithShift) {
     }
     EXPECT_EQ(f.form.StatusPanel(3)->text(),
               QStringLiteral("Samples :  000%1").arg(1 + c.leftOnSource));
+  }
+}
+
+// Every kind of arranger edit is one undo step: undo brings back the show as
+// it was, redo as the edit left it (compared in the show's JSON form).
+// The show's JSON form without the selection, which is no edit of its own.
+std::string Content(const TShow& Show) {
+  QByteArrayList lines = ShowToJson(Show).split('\n');
+  lines.removeIf([](const QByteArray& l) { return l.contains("\"selected\""); });
+  return lines.join('\n').toStdString();
+}
+
+TEST(ArrangerUndo, EveryEditIsOneStepThatUndoesAndRedoes) {
+  // Events a (slide track 0) and b (slide track 3) from 1000 to 5000 ms.
+  auto selectBoth = [](TArrangerFixture& f) {
+    f.show.DiaTrack(0).SetSelected(0, true);
+    f.show.DiaTrack(3).SetSelected(0, true);
+  };
+  const struct {
+    const char* what;
+    std::function<void(TArrangerFixture&)> prepare, edit;
+    // Ending a cursor drag also commits the locator, which marks the project
+    // (the view is saved with it) outside the undo history.
+    bool viewToo = false;
+  } cases[] = {
+      {"a selection moved across two tracks", selectBoth,
+       [](TArrangerFixture& f) {
+         QTest::mousePress(f.Panel(8), Qt::LeftButton, {}, QPoint(f.X(8, 3000), 25));
+         QTest::mouseMove(f.Panel(8), QPoint(f.X(8, 4000), 25));
+         QTest::mouseMove(f.Panel(8), QPoint(f.X(8, 5000), 25));
+         QTest::mouseRelease(f.Panel(8), Qt::LeftButton, {}, QPoint(f.X(8, 5000), 25));
+         EXPECT_EQ(f.show.DiaTrack(3).Cue(0)->Start, 3000);
+       }},
+      {"freeze from the menu", [](TArrangerFixture& f) { OpenPopup(f, 8, 3000); },
+       [](TArrangerFixture& f) { f.form.PopupItem("Freeze1")->trigger(); }},
+      {"a group formed", selectBoth,
+       [](TArrangerFixture& f) {
+         OpenPopup(f, 8, 3000, Qt::ShiftModifier);
+         f.form.PopupItem("Gruppebilden1")->trigger();
+       }},
+      {"the selection deleted", selectBoth,
+       [](TArrangerFixture& f) {
+         f.form.answer = QMessageBox::Yes;
+         OpenPopup(f, 8, 3000, Qt::ShiftModifier);
+         f.form.PopupItem("Lschen1")->trigger();
+       }},
+      {"dragged to another track", [](TArrangerFixture&) {},
+       [](TArrangerFixture& f) { DragOff(f, 8, 3000, 10, 30000, Qt::NoModifier); }},
+      {"a list marker dragged on the ruler", [](TArrangerFixture&) {},
+       [](TArrangerFixture& f) {
+         TTimePanel* ruler = f.form.findChild<TTimePanel*>();
+         const int x = static_cast<int>(ruler->TimeToPixel(20000));
+         QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(x, 10));
+         QTest::mouseMove(ruler, QPoint(x + 50, 10));
+         QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(x + 50, 10));
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TArrangerFixture f;
+    f.AddCue(0, 1000, 5000);
+    f.AddCue(3, 1000, 5000);
+    TMarker m;
+    m.Time = 20000;
+    m.Name = QStringLiteral("Mitte");
+    f.show.Markers().Add(m);
+    f.show.BuildAllCueLists();
+    c.prepare(f);
+    f.show.Undo().Clear();
+    f.show.SetModified(false);
+    const std::string before = Content(f.show);
+    c.edit(f);
+    EXPECT_EQ(f.form.open, 0);
+    const std::string after = Content(f.show);
+    ASSERT_NE(after, before);
+    ASSERT_EQ(f.show.Undo().Count(), 1);
+    EXPECT_TRUE(f.show.Modified());
+    f.show.Undo().Undo();
+    EXPECT_EQ(Content(f.show), before);
+    EXPECT_EQ(f.show.Modified(), c.viewToo);
+    f.show.Undo().Redo();
+    EXPECT_EQ(Content(f.show), after);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "show/cue.h"
 #include "show/sample.h"
 #include "show/show.h"
+#include "show/showedit.h"
 #include "strings/gettext.h"
 #include "ui/timeline/audiopanel.h"
 #include "ui/timeline/auxpanel.h"
@@ -88,8 +89,7 @@ void TArrangerForm::MarkerListChanged() {
   locator2_->update();
   dummy_->update();
   RepaintTracks();
-  BeginGesture(QStringLiteral("Marker"));
-  EndGesture();
+  ChangeDone();
 }
 
 void TArrangerForm::SetWavePeaks(TWavePeaks* Peaks) {
@@ -213,6 +213,7 @@ void TArrangerForm::CreateControls() {
       connect(p, &TBasePanel::OnHelpLocatorChanged, this, &TArrangerForm::HelpLocatorChanged);
     if (p != locator2_)
       connect(p, &TBasePanel::OnTrackEnd, this, &TArrangerForm::LocatorFinalChanged);
+    WireMarkerDrag(p);
   }
 
   connect(horScroll_, &TScrollPanel::OnTrack, this,
@@ -339,10 +340,26 @@ void TArrangerForm::WirePanel(int Track) {
     EndPressGesture();
     TrackStartDrag(s);
   });
+  WireMarkerDrag(p);
   // The status bar names what lies under the pointer.
   p->setMouseTracking(true);
   p->setAcceptDrops(true);
   p->installEventFilter(this);
+}
+
+void TArrangerForm::WireMarkerDrag(TBasePanel* P) {
+  // Dragging a list marker is a gesture of its own: from the press to the
+  // release, which moves the marker.
+  connect(P, &TBasePanel::OnTrackBegin, this, [this](TBasePanel* Sender) {
+    if (Sender->TrackMode() != TBasePanel::tmListMarker || markerGesture_) return;
+    markerGesture_ = true;
+    BeginGesture(QStringLiteral("Marker verschieben"));
+  });
+  connect(P, &TBasePanel::OnTrackEnd, this, [this](TBasePanel*) {
+    if (!markerGesture_) return;
+    markerGesture_ = false;
+    EndGesture();
+  });
 }
 
 void TArrangerForm::WireHeaders() {
@@ -541,12 +558,26 @@ int TArrangerForm::Ask(const QString& Text, QMessageBox::StandardButtons Buttons
   return QMessageBox::question(this, QStringLiteral("KADRIN"), Text, Buttons);
 }
 
-void TArrangerForm::BeginGesture(const QString&) {
-  ++gestureDepth_;
+void TArrangerForm::BeginGesture(const QString& Text) {
+  // The whole show is recorded: a gesture may reach any track, the markers
+  // and the slide store, and one undo step must bring all of it back.
+  if (gestureDepth_++ == 0) {
+    edit_ = std::make_unique<TShowEdit>(show_, Text);
+    edit_->All();
+  }
 }
 
 void TArrangerForm::EndGesture() {
-  if (gestureDepth_ > 0) --gestureDepth_;
+  if (gestureDepth_ == 0) return;
+  if (--gestureDepth_ > 0) return;
+  // One undo step when anything changed; the stack marks the show modified.
+  edit_->Commit();
+  edit_.reset();
+}
+
+void TArrangerForm::ChangeDone() {
+  // A change reported after it happened: an open gesture records it,
+  // otherwise it can only mark the show.
   if (gestureDepth_ == 0) show_.SetModified(true);
 }
 

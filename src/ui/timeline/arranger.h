@@ -26,6 +26,7 @@ class QMimeData;
 namespace kadrin {
 
 class TShow;
+class TShowEdit;
 class TWavePeaks;
 class TCue;
 class TSample;
@@ -216,6 +217,9 @@ class TArrangerForm : public QWidget {
   // Every edit is one gesture; the show is marked modified when it ends.
   virtual void BeginGesture(const QString& Text);
   virtual void EndGesture();
+  // A change the panels report after it happened (an envelope point, a list
+  // marker moved by a panel outside a gesture).
+  void ChangeDone();
   // Runs the platform's drag from Source; returns when it was dropped or
   // given up.
   virtual void ExecDrag(QWidget* Source);
@@ -256,6 +260,7 @@ class TArrangerForm : public QWidget {
   void CreateControls();
   void WirePanel(int Track);
   void WireHeaders();
+  void WireMarkerDrag(TBasePanel* P);
   // A header's switches and title go to its track.
   void TrackStatusChanged(int Track);
   // The two selection buttons of slide and aux headers.
@@ -347,6 +352,8 @@ class TArrangerForm : public QWidget {
   bool created_ = false;
   bool resizing_ = false;
   int gestureDepth_ = 0;
+  std::unique_ptr<TShowEdit> edit_;
+  bool markerGesture_ = false;
   bool pressGesture_ = false;
   int32_t committedLocator_ = 0;
   std::array<int, 3> counts_{};  // audio, slide, aux

@@ -245,24 +245,20 @@ void TArrangerForm::CountChanged(TMediaPanel* Sender) {
 void TArrangerForm::FinalChange(TMediaPanel*) {
   BuildAllCueLists();
   BuildAuxList();
-  if (pressGesture_) {
+  if (pressGesture_)
     EndPressGesture();
-  } else {
-    BeginGesture(QStringLiteral("Ändern"));
-    EndGesture();
-  }
+  else
+    ChangeDone();
 }
 
 void TArrangerForm::DiaFinalChange(TMediaPanel* Sender) {
   BuildAllCueLists();
   BuildAuxList();
   CommitLocator(Sender->Locator());
-  if (pressGesture_) {
+  if (pressGesture_)
     EndPressGesture();
-  } else {
-    BeginGesture(QStringLiteral("Ändern"));
-    EndGesture();
-  }
+  else
+    ChangeDone();
 }
 
 }  // namespace kadrin
