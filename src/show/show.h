@@ -103,6 +103,10 @@ class TShow {
   // changed outside it (SetModified(true), e.g. a load that repaired
   // damage). SetModified(false) marks the present state as saved.
   bool Modified() const { return changedOutside_ || !undo_.IsClean(); }
+  // An edit is being recorded (a TShowEdit lives): changes reported now
+  // will be an undo step and need no mark of their own.
+  bool EditOpen() const { return openEdits_ > 0; }
+  void NoteEditOpen(int Delta) { openEdits_ += Delta; }
   void SetModified(bool V);
 
  private:
@@ -116,6 +120,7 @@ class TShow {
   std::array<TCueList, kTrayCount> cueLists_;
   std::array<TProjectorSettings, kTrayCount> settings_{};
   uint8_t homeMode_ = kHomeOff;
+  int openEdits_ = 0;
   bool changedOutside_ = false;
   // Declared last, so destroyed first: its steps refer to the parts above.
   TUndoStack undo_;

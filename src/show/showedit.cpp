@@ -268,8 +268,17 @@ class TShowEditCommand : public TUndoCommand {
         mergeId_(MergeId),
         before_(std::move(Before)),
         after_(std::move(After)) {}
-  void Undo() override { before_.Restore(show_); }
-  void Redo() override { after_.Restore(show_); }
+  // The changes a restore reports belong to this step, not to a new edit.
+  void Undo() override {
+    show_.NoteEditOpen(1);
+    before_.Restore(show_);
+    show_.NoteEditOpen(-1);
+  }
+  void Redo() override {
+    show_.NoteEditOpen(1);
+    after_.Restore(show_);
+    show_.NoteEditOpen(-1);
+  }
   int Id() const override { return mergeId_; }
   bool MergeWith(TUndoCommand& Next) override {
     auto* next = dynamic_cast<TShowEditCommand*>(&Next);
@@ -291,9 +300,13 @@ class TShowEditCommand : public TUndoCommand {
 }  // namespace
 
 TShowEdit::TShowEdit(TShow& Show, QString Text)
-    : show_(Show), text_(std::move(Text)), before_(std::make_unique<TSnapshot>()) {}
+    : show_(Show), text_(std::move(Text)), before_(std::make_unique<TSnapshot>()) {
+  show_.NoteEditOpen(1);
+}
 
-TShowEdit::~TShowEdit() = default;
+TShowEdit::~TShowEdit() {
+  show_.NoteEditOpen(-1);
+}
 
 TShowEdit& TShowEdit::Track(int Index) {
   if (!committed_ && Index >= 0 && Index < kTrackIndexCount) before_->TakeTrack(show_, Index);

@@ -2,11 +2,12 @@
 // composition and track layout, the visible slice, the locator, and the
 // selection and moves it keeps consistent across all tracks.
 
-#include "ui/arranger_fixture.h"
-
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include "settings/inifile.h"
+#include "ui/arranger_fixture.h"
 
 namespace kadrin {
 namespace {
@@ -374,7 +375,7 @@ TEST(Arranger, CountsInTheStatusBar) {
 TEST(Arranger, TheViewGoesIntoTheLayoutAndBack) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  QSettings layout(dir.filePath("show.cfg"), QSettings::IniFormat);
+  TIniFile layout;
   {
     TArrangerFixture f;
     f.form.HorScrollPanel()->SetSlider(20000, 50000);
@@ -382,8 +383,11 @@ TEST(Arranger, TheViewGoesIntoTheLayoutAndBack) {
     f.form.VertScrollPanel()->SetSlider(4, 10);
     f.form.SaveView(layout);
   }
-  EXPECT_EQ(layout.value("Arranger/SliderMin").toInt(), 20000);
-  EXPECT_EQ(layout.value("Arranger/VertShift").toInt(), 4);
+  QString error;
+  ASSERT_TRUE(layout.Write(dir.filePath("show.cfg"), error));
+  ASSERT_TRUE(TIniFile::Read(dir.filePath("show.cfg"), layout));
+  EXPECT_EQ(layout.Value("Arranger", "SliderMin"), QStringLiteral("20000"));
+  EXPECT_EQ(layout.Value("Arranger", "VertShift"), QStringLiteral("4"));
   TArrangerFixture g;
   g.form.LoadView(layout);
   EXPECT_EQ(g.Panel(20)->DispMin(), 20000);
@@ -393,8 +397,7 @@ TEST(Arranger, TheViewGoesIntoTheLayoutAndBack) {
   EXPECT_EQ(g.Panel(4)->y(), 0);
   EXPECT_FALSE(g.show.Modified());
   // An empty layout gives the defaults.
-  QSettings empty(dir.filePath("empty.cfg"), QSettings::IniFormat);
-  g.form.LoadView(empty);
+  g.form.LoadView(TIniFile());
   EXPECT_EQ(g.Panel(20)->DispMin(), 0);
   EXPECT_EQ(g.Panel(20)->DispMax(), 60000);
   EXPECT_EQ(g.form.VerticalOffset(), 0);

@@ -96,6 +96,7 @@ TEST(MainFormTransport, StartAndStopLockAndUnlock) {
 TEST(MainFormTransport, EnterAddsOneMarkerAtTheLocator) {
   TFormFixture f;
   f.form.UserMoveLocator(5000);
+  f.form.Show().SetModified(false);  // the locator is saved with the view
   QTest::keyClick(&f.form, Qt::Key_Return);
   QTest::keyClick(&f.form, Qt::Key_Return);
   ASSERT_EQ(f.form.Show().Markers().Count(), 1);

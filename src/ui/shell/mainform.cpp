@@ -13,12 +13,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/wavepeaks.h"
 #include "playback/projectdocument.h"
 #include "playback/showplayer.h"
 #include "show/show.h"
 #include "strings/gettext.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/apptitle.h"
+#include "ui/timeline/arranger.h"
 
 namespace kadrin {
 
@@ -177,19 +179,26 @@ TMainForm::TMainForm(QWidget* parent)
   player_ = std::make_unique<TShowPlayer>(*show_);
   statusWindow_ = new TStatusWindow(&player_->Hardware(), this);
   statusWindow_->hide();
+  peaks_ = std::make_unique<TWavePeaks>(TSettings::ProgramFolder() + QStringLiteral("/Peaks"));
+  arranger_ = new TArrangerForm(*show_);
+  arranger_->SetWavePeaks(peaks_.get());
   CreateMenus();
   CreateToolBar();
   ConnectFileCommands();
   ConnectTransport();
+  ConnectArranger();
   UpdateFixedHeight();
   resize(kFormWidth, height());
   move(kFormLeft, kFormTop);
 }
 
 TMainForm::~TMainForm() {
-  // The status window listens to the controller unit, which goes with the player.
+  // The status window listens to the controller unit, which goes with the
+  // player; the arranger shows the show, which goes after it.
   delete statusWindow_;
   statusWindow_ = nullptr;
+  delete arranger_;
+  arranger_ = nullptr;
 }
 
 QAction* TMainForm::MenuAction(const QString& name) const {

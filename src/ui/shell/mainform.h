@@ -23,8 +23,10 @@ namespace kadrin {
 
 class TProjectDocument;
 class TShow;
+class TArrangerForm;
 class TShowPlayer;
 class TStatusWindow;
+class TWavePeaks;
 
 enum class TMenuKind { Menu, Item, Check, Separator };
 
@@ -68,6 +70,8 @@ class TMainForm : public QMainWindow {
   TShowPlayer& Player() { return *player_; }
   // The controller status window: hidden at start, shown from "Fenster".
   TStatusWindow& StatusWindow() { return *statusWindow_; }
+  // The working area: the show's 28 tracks on one time axis.
+  TArrangerForm& Arranger() { return *arranger_; }
 
   // The rest of start-up once the window stands: reads the settings and opens
   // the project named on the command line, else the last one when "AutoLoad"
@@ -148,6 +152,7 @@ class TMainForm : public QMainWindow {
   void ProjektorStatus1Click(bool Checked);
   QToolButton* ToolButton(const char* Name) const;
   void ConnectTransport();
+  void ConnectArranger();
   void SyncToggled(bool Down);
   void ShowLocator(int32_t Ms);
   void SetPlayingLocks(bool Playing);
@@ -164,6 +169,10 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TProjectDocument> document_;
   std::unique_ptr<TShowPlayer> player_;
   TStatusWindow* statusWindow_ = nullptr;
+  std::unique_ptr<TWavePeaks> peaks_;
+  TArrangerForm* arranger_ = nullptr;
+  // The arranger is following the transport's locator (no new clock time).
+  bool followingTransport_ = false;
   TWindowLayout layout_;
   QTimer slowTimer_;
   QTimer timer100_;

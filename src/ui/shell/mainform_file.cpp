@@ -18,6 +18,7 @@
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
+#include "ui/timeline/arranger.h"
 
 namespace kadrin {
 
@@ -69,6 +70,7 @@ void TMainForm::StartUp() {
   // A last project that is gone starts a new one without a word; one named
   // on the command line is reported.
   if (!name.isEmpty() && projectToOpen_.isEmpty() && !QFileInfo::exists(name)) name.clear();
+  arranger_->show();
   if (!LoadProject(name)) LoadProject(QString());
   slowTimer_.start();
 }
@@ -76,6 +78,17 @@ void TMainForm::StartUp() {
 void TMainForm::ApplySettings() {
   player_->ApplySettings(settings_);
   statusWindow_->ApplyLayout(layout_);
+  arranger_->SetNoScroll(settings_.Audio.NoScroll);
+  TArrangerForm::TEventDefaults d;
+  d.fadeUp = settings_.Events.DefFadeUp;
+  d.top = settings_.Events.DefTop;
+  d.fadeDown = settings_.Events.DefFadeDown;
+  d.nextLeft = settings_.Events.DefNextLeft;
+  d.connect = settings_.Events.DefConnect;
+  for (int i = 0; i < TSettings::kProjectors; ++i)
+    d.projectors[static_cast<size_t>(i)] =
+        settings_.Projectors[static_cast<size_t>(i)].DefProjector;
+  arranger_->SetEventDefaults(d);
 }
 
 void TMainForm::UpdateUndoActions() {
@@ -110,6 +123,7 @@ bool TMainForm::LoadProject(const QString& FileName) {
     ApplyFileOptions(*document_, settings_);
     document_->New();
     ApplySettings();
+    arranger_->LoadView(TIniFile());
   } else {
     // The project's own settings travel in its layout file; without one the
     // standard applies.
@@ -126,6 +140,7 @@ bool TMainForm::LoadProject(const QString& FileName) {
           !layout_.Load(file, screenWidth, height()))
         layout_.ReadStandard(screenWidth, height());
       ApplySettings();
+      arranger_->LoadView(file);
       if (r.MissingWaves > 0)
         ShowError(QStringLiteral("%1: %2 %3")
                       .arg(QFileInfo(FileName).fileName())
@@ -166,6 +181,7 @@ bool TMainForm::SaveProject(const QString& FileName) {
   settings_.Store(layout);
   statusWindow_->StoreLayout(layout_);
   layout_.Store(layout);
+  arranger_->SaveView(layout);
   if (!layout.Write(TSettings::LayoutFileName(document_->FileName()), error)) ShowError(error);
   UpdateTitle();
   return true;

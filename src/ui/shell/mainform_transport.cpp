@@ -19,6 +19,9 @@
 #include "strings/gettext.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/mainform.h"
+#include "ui/timeline/arranger.h"
+#include "ui/timeline/scrollpanel.h"
+#include "ui/timeline/timepanel.h"
 
 namespace kadrin {
 
@@ -40,9 +43,21 @@ void TMainForm::ConnectTransport() {
   connect(ToolButton("BtnStop"), &QToolButton::clicked, this, [this] { StopPlay(); });
   connect(ToolButton("BtnSync"), &QToolButton::toggled, this, &TMainForm::SyncToggled);
   connect(ToolButton("BtnGoToZero"), &QToolButton::clicked, this, [this] {
-    if (!player_->Transport().Playing()) UserMoveLocator(0);
+    if (player_->Transport().Playing()) return;
+    // Back to the start of the show, the slice with it.
+    TScrollPanel* bar = arranger_->HorScrollPanel();
+    bar->SetSlider(0, bar->SliderMax() - bar->SliderMin());
+    UserMoveLocator(0);
   });
-  t.OnLocatorChange = [this](int32_t Ms) { ShowLocator(Ms); };
+  t.OnLocatorChange = [this](int32_t Ms) {
+    // Playing: the arranger follows, scrolling with the locator unless
+    // "NoScroll" is set, without giving the clock a new time.
+    followingTransport_ = true;
+    if (player_->Transport().Playing()) arranger_->CheckScroll(arranger_->TimePanel(), Ms, true);
+    arranger_->MoveLocator(Ms);
+    followingTransport_ = false;
+    ShowLocator(Ms);
+  };
   t.OnStarted = [this](int32_t) { SetPlayingLocks(true); };
   t.OnStopped = [this](TStopReason Reason) {
     SetPlayingLocks(false);
@@ -73,8 +88,29 @@ void TMainForm::StopPlay() {
 }
 
 void TMainForm::UserMoveLocator(int32_t Ms) {
-  player_->UserMoveLocator(Ms);
-  ShowLocator(player_->Transport().Locator());
+  arranger_->CommitLocator(Ms);
+}
+
+void TMainForm::ConnectArranger() {
+  TArrangerForm* a = arranger_;
+  // A locator move in the arranger sets the show clock; a committed one also
+  // sends the controller the state there.
+  connect(a, &TArrangerForm::OnLocatorMoved, this, [this](int32_t T) {
+    if (!followingTransport_ && !player_->Transport().Playing()) player_->Transport().SetLocator(T);
+    ShowLocator(T);
+  });
+  connect(a, &TArrangerForm::OnLocatorCommitted, this, [this](int32_t T) {
+    if (!player_->Transport().Playing()) player_->UserMoveLocator(T);
+  });
+  connect(a, &TArrangerForm::OnStartRequested, this, [this] { StartPlay(); });
+  connect(a, &TArrangerForm::OnTimeDisplay, this, [this](int32_t T) {
+    findChild<QLabel*>(QStringLiteral("TimeDisplay"))->setText(FormatTime(T, false, true));
+  });
+  connect(a, &TArrangerForm::OnEditModeChanged, this,
+          [this](bool On) { ToolButton("BtnEditMode")->setChecked(On); });
+  connect(a, &TArrangerForm::OnKeyPressed, this, [this](QKeyEvent* E) {
+    if (HandleKey(E)) E->accept();
+  });
 }
 
 void TMainForm::SyncToggled(bool Down) {

@@ -1,6 +1,7 @@
 #include "ui/timeline/arranger.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRubberBand>
@@ -558,6 +559,12 @@ int TArrangerForm::Ask(const QString& Text, QMessageBox::StandardButtons Buttons
   return QMessageBox::question(this, QStringLiteral("KADRIN"), Text, Buttons);
 }
 
+void TArrangerForm::keyPressEvent(QKeyEvent* event) {
+  event->ignore();
+  emit OnKeyPressed(event);
+  if (!event->isAccepted()) QWidget::keyPressEvent(event);
+}
+
 void TArrangerForm::BeginGesture(const QString& Text) {
   // The whole show is recorded: a gesture may reach any track, the markers
   // and the slide store, and one undo step must bring all of it back.
@@ -578,7 +585,7 @@ void TArrangerForm::EndGesture() {
 void TArrangerForm::ChangeDone() {
   // A change reported after it happened: an open gesture records it,
   // otherwise it can only mark the show.
-  if (gestureDepth_ == 0) show_.SetModified(true);
+  if (gestureDepth_ == 0 && !show_.EditOpen()) show_.SetModified(true);
 }
 
 void TArrangerForm::ViewChanged() {

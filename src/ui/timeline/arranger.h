@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QSettings;
 class QRubberBand;
@@ -26,6 +27,7 @@ class QMimeData;
 namespace kadrin {
 
 class TShow;
+class TIniFile;
 class TShowEdit;
 class TWavePeaks;
 class TCue;
@@ -172,8 +174,8 @@ class TArrangerForm : public QWidget {
 
   // The section "Arranger" of the project's layout: the slice, the locator
   // and the first visible row.
-  void SaveView(QSettings& Layout) const;
-  void LoadView(QSettings& Layout);
+  void SaveView(TIniFile& Layout) const;
+  void LoadView(const TIniFile& Layout);
 
   // The context menus; their items are found by name (Connect1, Freeze1, ...).
   QMenu* CuePopup() const { return cuePopup_; }
@@ -210,6 +212,8 @@ class TArrangerForm : public QWidget {
   void OnEditorRequested(TEditorKind Kind, int Track, int Index);
   // The audio tracks' edit mode changed from the arranger's menu.
   void OnEditModeChanged(bool On);
+  // Keys go to the main window's handler (space, Enter), which may take them.
+  void OnKeyPressed(QKeyEvent* Event);
 
  protected:
   // Questions to the user; tests answer them.
@@ -227,6 +231,7 @@ class TArrangerForm : public QWidget {
   void ViewChanged();
 
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

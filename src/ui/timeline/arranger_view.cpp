@@ -6,6 +6,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "settings/inifile.h"
 #include "show/cue.h"
 #include "show/diatrack.h"
 #include "show/show.h"
@@ -194,24 +195,28 @@ void TArrangerForm::PaintAllBusyChanges() {
   }
 }
 
-void TArrangerForm::SaveView(QSettings& Layout) const {
-  Layout.beginGroup(QStringLiteral("Arranger"));
-  Layout.setValue(QStringLiteral("SliderMin"), horScroll_->SliderMin());
-  Layout.setValue(QStringLiteral("SliderMax"), horScroll_->SliderMax());
-  Layout.setValue(QStringLiteral("Locator"), timePanel_->Locator());
-  Layout.setValue(QStringLiteral("VertShift"), vertOffset_ / kRowHeight);
-  Layout.endGroup();
+void TArrangerForm::SaveView(TIniFile& Layout) const {
+  const QString arranger = QStringLiteral("Arranger");
+  Layout.SetValue(arranger, QStringLiteral("SliderMin"), QString::number(horScroll_->SliderMin()));
+  Layout.SetValue(arranger, QStringLiteral("SliderMax"), QString::number(horScroll_->SliderMax()));
+  Layout.SetValue(arranger, QStringLiteral("Locator"), QString::number(timePanel_->Locator()));
+  Layout.SetValue(arranger, QStringLiteral("VertShift"), QString::number(vertOffset_ / kRowHeight));
 }
 
-void TArrangerForm::LoadView(QSettings& Layout) {
+void TArrangerForm::LoadView(const TIniFile& Layout) {
   // Restoring the view is no edit of the show.
   const bool modified = show_.Modified();
-  Layout.beginGroup(QStringLiteral("Arranger"));
-  const int32_t lo = Layout.value(QStringLiteral("SliderMin"), 0).toInt();
-  const int32_t hi = Layout.value(QStringLiteral("SliderMax"), 60000).toInt();
-  const int32_t locator = Layout.value(QStringLiteral("Locator"), 0).toInt();
-  const int first = Layout.value(QStringLiteral("VertShift"), 0).toInt();
-  Layout.endGroup();
+  auto value = [&](const char* Name, int Default) {
+    bool ok = false;
+    const int v = Layout.Value(QStringLiteral("Arranger"), QLatin1String(Name))
+                      .value_or(QString())
+                      .toInt(&ok);
+    return ok ? v : Default;
+  };
+  const int32_t lo = value("SliderMin", 0);
+  const int32_t hi = value("SliderMax", 60000);
+  const int32_t locator = value("Locator", 0);
+  const int first = value("VertShift", 0);
   horScroll_->SetSlider(lo, hi);
   MoveLocator(locator);
   const int rows = vertScroll_->SliderMax() - vertScroll_->SliderMin();
