@@ -456,6 +456,7 @@ bool BuildDemoShow(TShow& Show, const QString& Dir, QString& Error) {
     return false;
   }
   music.Title = QStringLiteral("Demo-Musik");
+  music.ShowWaveform = true;  // the sound is seen on its track at once
   music.SetStartTime(0);
   music.SetFadeInEnd(500);
   music.SetFadeOutStart(kDemoLength - 1500);

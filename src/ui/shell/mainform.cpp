@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "pictures/diacache.h"
 #include "platform/wavepeaks.h"
 #include "playback/projectdocument.h"
 #include "playback/showplayer.h"
@@ -21,6 +22,7 @@
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/apptitle.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/diapanel.h"
 
 namespace kadrin {
 
@@ -180,8 +182,13 @@ TMainForm::TMainForm(QWidget* parent)
   statusWindow_ = new TStatusWindow(&player_->Hardware(), this);
   statusWindow_->hide();
   peaks_ = std::make_unique<TWavePeaks>(TSettings::ProgramFolder() + QStringLiteral("/Peaks"));
+  // The slides' thumbnails, drawn by every slide track from one cache.
+  diaCache_ = std::make_unique<TDiaCache>(true, TSettings::ProgramFolder());
   arranger_ = new TArrangerForm(*show_);
   arranger_->SetWavePeaks(peaks_.get());
+  for (int i = 0; i < kAllTracks; ++i)
+    if (auto* dia = qobject_cast<TDiaPanel*>(arranger_->TrackPanel(i)))
+      dia->SetDiaCache(diaCache_.get());
   CreateMenus();
   CreateToolBar();
   ConnectFileCommands();

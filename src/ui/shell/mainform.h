@@ -24,6 +24,7 @@ namespace kadrin {
 class TProjectDocument;
 class TShow;
 class TArrangerForm;
+class TDiaCache;
 class TShowPlayer;
 class TStatusWindow;
 class TWavePeaks;
@@ -153,6 +154,7 @@ class TMainForm : public QMainWindow {
   QToolButton* ToolButton(const char* Name) const;
   void ConnectTransport();
   void ConnectArranger();
+  void StoreTrackRows();
   void SyncToggled(bool Down);
   void ShowLocator(int32_t Ms);
   void SetPlayingLocks(bool Playing);
@@ -170,6 +172,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TShowPlayer> player_;
   TStatusWindow* statusWindow_ = nullptr;
   std::unique_ptr<TWavePeaks> peaks_;
+  std::unique_ptr<TDiaCache> diaCache_;
   TArrangerForm* arranger_ = nullptr;
   // The arranger is following the transport's locator (no new clock time).
   bool followingTransport_ = false;

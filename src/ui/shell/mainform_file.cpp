@@ -19,6 +19,9 @@
 #include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/audiopanel.h"
+#include "ui/timeline/buttonpanel.h"
+#include "ui/timeline/diapanel.h"
 
 namespace kadrin {
 
@@ -76,6 +79,8 @@ void TMainForm::StartUp() {
 }
 
 void TMainForm::ApplySettings() {
+  // Applying settings and the layout is no edit of the show.
+  const bool modified = show_->Modified();
   player_->ApplySettings(settings_);
   statusWindow_->ApplyLayout(layout_);
   arranger_->SetNoScroll(settings_.Audio.NoScroll);
@@ -89,6 +94,38 @@ void TMainForm::ApplySettings() {
     d.projectors[static_cast<size_t>(i)] =
         settings_.Projectors[static_cast<size_t>(i)].DefProjector;
   arranger_->SetEventDefaults(d);
+  // The display switches go to every track panel.
+  const TDisplayValues& v = settings_.Display;
+  for (int i = 0; i < kAllTracks; ++i) {
+    TMediaPanel* p = arranger_->TrackPanel(i);
+    p->SetSnapToMarker(v.SnapToMarker);
+    p->SetSnapToEvent(v.SnapToEvent);
+    p->SetSnapToGrid(v.SnapToGrid);
+    p->SetDrawGrid(v.DrawGrid);
+    if (auto* dia = qobject_cast<TDiaPanel*>(p)) dia->SetAlpin(v.Alpin);
+    if (auto* audio = qobject_cast<TAudioPanel*>(p)) {
+      audio->SetAlpin(v.Alpin);
+      audio->SetWaveForm(true);
+      audio->SetDisplaySpikes(v.DisplaySpikes);
+    }
+  }
+  // Which tracks are shown, in which order: the layout's track rows.
+  std::array<int, kAllTracks> tags{};
+  std::array<bool, kAllTracks> downs{};
+  for (int i = 0; i < kAllTracks; ++i) {
+    tags[static_cast<size_t>(i)] = layout_.Tracks[static_cast<size_t>(i)].Number;
+    downs[static_cast<size_t>(i)] = layout_.Tracks[static_cast<size_t>(i)].Active;
+  }
+  arranger_->ButtonPanel()->SetOrder(tags, downs);
+  if (!modified) show_->SetModified(false);
+}
+
+void TMainForm::StoreTrackRows() {
+  for (int i = 0; i < kAllTracks; ++i)
+    if (const TPanelButton* b = arranger_->ButtonPanel()->Buttons(i)) {
+      layout_.Tracks[static_cast<size_t>(i)].Number = b->Tag();
+      layout_.Tracks[static_cast<size_t>(i)].Active = b->Down();
+    }
 }
 
 void TMainForm::UpdateUndoActions() {
@@ -180,6 +217,7 @@ bool TMainForm::SaveProject(const QString& FileName) {
   TIniFile::Read(TSettings::LayoutFileName(document_->FileName()), layout);
   settings_.Store(layout);
   statusWindow_->StoreLayout(layout_);
+  StoreTrackRows();
   layout_.Store(layout);
   arranger_->SaveView(layout);
   if (!layout.Write(TSettings::LayoutFileName(document_->FileName()), error)) ShowError(error);

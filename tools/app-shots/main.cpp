@@ -1,0 +1,72 @@
+// Pictures of the program's windows as a user sees them: the main window,
+// the arranger and the controller status window on a project, at rest and
+// while playing on the internal clock. kadrin-app-shots DIR PROJECT
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTimer>
+#include <cstdio>
+
+#include "pictures/picturefiles.h"
+#include "playback/showplayer.h"
+#include "show/show.h"
+#include "ui/playback/statuswindow.h"
+#include "ui/shell/mainform.h"
+#include "ui/timeline/arranger.h"
+
+using namespace kadrin;
+
+namespace {
+
+bool Save(QWidget* W, const QString& Dir, const QString& Name) {
+  const QImage img = W->grab().toImage();
+  const QString file = QDir(Dir).filePath(Name + QStringLiteral(".png"));
+  const bool ok = !img.isNull() && img.save(file);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+  return ok;
+}
+
+void Wait(int Ms) {
+  QEventLoop loop;
+  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Marwenke"));
+  QApplication::setApplicationName(QStringLiteral("Kadrin"));
+  if (argc != 3) {
+    std::fprintf(stderr, "Aufruf: kadrin-app-shots ORDNER PROJEKT\n");
+    return 2;
+  }
+  const QString dir = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(dir);
+  InstallPictureConverter();
+  TMainForm form;
+  form.SetProjectToOpen(QString::fromLocal8Bit(argv[2]));
+  form.show();
+  form.StartUp();
+  form.Settings().General.GlobalMode = 2;  // the internal clock: no sound card needed
+  form.ApplySettings();
+  form.Arranger().resize(1240, form.Arranger().HeightForRows(9));
+  form.Arranger().move(0, form.frameGeometry().bottom() + 8);
+  form.StatusWindow().show();
+  Wait(800);
+  bool ok = Save(&form, dir, QStringLiteral("main-window"));
+  ok &= Save(&form.Arranger(), dir, QStringLiteral("arranger"));
+  ok &= Save(&form.StatusWindow(), dir, QStringLiteral("status-window"));
+  // Playing from a little before the first dissolves.
+  form.UserMoveLocator(4000);
+  form.StartPlay();
+  Wait(2500);
+  ok &= Save(&form, dir, QStringLiteral("main-window-playing"));
+  ok &= Save(&form.Arranger(), dir, QStringLiteral("arranger-playing"));
+  ok &= Save(&form.StatusWindow(), dir, QStringLiteral("status-window-playing"));
+  form.StopPlay();
+  form.Show().SetModified(false);
+  return ok ? 0 : 1;
+}
