@@ -186,6 +186,28 @@ TEST(MainFormWindow, FensterMenuShowsWhichPanelsAreShown) {
   CloseAllPopups();
 }
 
+// Entries and buttons of windows still to come are disabled; the ones with a
+// handler stay usable.
+TEST(MainFormWindow, WhatHasNoHandlerYetIsDisabled) {
+  TMainForm form;
+  for (const char* name : {"Einstellungen1", "MemFuncs1", "Ausschneiden1", "Inhalt1"})
+    if (QAction* a = form.MenuAction(QLatin1String(name))) EXPECT_FALSE(a->isEnabled()) << name;
+  for (const char* name : {"NeuesProjekt1", "Oeffnen1", "Speichern1", "Exit1", "ProjektorStatus1"})
+    EXPECT_TRUE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
+  for (const char* name : {"BtnOptionen", "BtnPrint", "BtnRecord"})
+    EXPECT_FALSE(form.findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
+  for (const char* name : {"BtnStart", "BtnStop", "BtnZoomIn", "BtnNeuesProjekt"})
+    EXPECT_TRUE(form.findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
+  // A tool panel hidden from "Fenster" goes, and comes back in its place.
+  auto* display = form.findChild<QFrame*>("DisplayPanel");
+  const QPoint at = display->pos();
+  form.MenuAction("Display1")->trigger();
+  EXPECT_TRUE(display->isHidden());
+  form.MenuAction("Display1")->trigger();
+  EXPECT_FALSE(display->isHidden());
+  EXPECT_EQ(display->pos(), at);
+}
+
 TEST(MainFormWindow, ExitMenuKeyboardAndQuitButtonCloseTheWindow) {
   const struct {
     const char* how;

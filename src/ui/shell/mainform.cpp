@@ -194,9 +194,16 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectFileCommands();
   ConnectTransport();
   ConnectArranger();
+  ConnectCommands();
   UpdateFixedHeight();
   resize(kFormWidth, height());
   move(kFormLeft, kFormTop);
+  // Last: whatever has no handler by now belongs to a window still to come.
+  DisableWhatHasNoHandler();
+}
+
+QString TMainForm::ToolPanelMenuItem(int i) const {
+  return QString::fromLatin1(kToolPanels[i].menuItem);
 }
 
 TMainForm::~TMainForm() {

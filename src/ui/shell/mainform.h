@@ -154,6 +154,13 @@ class TMainForm : public QMainWindow {
   QToolButton* ToolButton(const char* Name) const;
   void ConnectTransport();
   void ConnectArranger();
+  void ConnectCommands();
+  void DisableWhatHasNoHandler();
+  bool Available(const QToolButton* B) const;
+  void Zoom(int Num, int Den);
+  void SelectToEnd();
+  QAction* ToolPanelAction(const QFrame* Panel) const;
+  QString ToolPanelMenuItem(int i) const;
   void StoreTrackRows();
   void SyncToggled(bool Down);
   void ShowLocator(int32_t Ms);

@@ -140,7 +140,7 @@ void TMainForm::SetPlayingLocks(bool Playing) {
   for (const char* name : {"SpeedPanel"})
     if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(!Playing);
   for (const char* name : {"BtnSync", "BtnRecord", "BtnCdCopy", "BtnGoToZero"})
-    ToolButton(name)->setEnabled(!Playing);
+    ToolButton(name)->setEnabled(!Playing && Available(ToolButton(name)));
   // A play that ended by itself leaves the slow timer's work for later.
   if (Playing)
     slowTimer_.stop();

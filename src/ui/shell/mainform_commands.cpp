@@ -1,0 +1,100 @@
+// The main window's smaller commands: the tool panels of the "Fenster" menu,
+// the speed buttons that share a menu entry's handler, zoom, select to the
+// end and the audio tracks' edit mode. Whatever has no handler yet is
+// disabled, so nothing on screen pretends to work.
+
+#include <QAction>
+#include <QFrame>
+#include <QMetaMethod>
+#include <QToolButton>
+
+#include "playback/showplayer.h"
+#include "show/audiotrack.h"
+#include "show/show.h"
+#include "ui/shell/mainform.h"
+#include "ui/timeline/arranger.h"
+#include "ui/timeline/mediapanel.h"
+#include "ui/timeline/scrollpanel.h"
+#include "ui/timeline/timepanel.h"
+
+namespace kadrin {
+
+namespace {
+
+bool HasHandler(const QAction* A) {
+  return A->isSignalConnected(QMetaMethod::fromSignal(&QAction::triggered));
+}
+
+bool HasHandler(const QToolButton* B) {
+  return B->isSignalConnected(QMetaMethod::fromSignal(&QToolButton::clicked)) ||
+         B->isSignalConnected(QMetaMethod::fromSignal(&QToolButton::toggled));
+}
+
+}  // namespace
+
+void TMainForm::ConnectCommands() {
+  // Tool panels shown and hidden from "Fenster"; a shown one goes back
+  // after its left neighbour.
+  for (QFrame* panel : toolPanels_) {
+    QAction* a = ToolPanelAction(panel);
+    if (!a) continue;
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, panel](bool On) {
+      panel->setVisible(On);
+      ArrangeToolPanels();
+    });
+  }
+  // Speed buttons run the menu entries' handlers.
+  connect(ToolButton("BtnNeuesProjekt"), &QToolButton::clicked, this,
+          &TMainForm::NeuesProjekt1Click);
+  connect(ToolButton("BtnOeffnen"), &QToolButton::clicked, this, &TMainForm::Oeffnen1Click);
+  connect(ToolButton("BtnSichern"), &QToolButton::clicked, this, &TMainForm::Speichern1Click);
+  connect(ToolButton("BtnZoomIn"), &QToolButton::clicked, this, [this] { Zoom(2, 3); });
+  connect(ToolButton("BtnZoomOut"), &QToolButton::clicked, this, [this] { Zoom(3, 2); });
+  connect(ToolButton("BtnSelectToEnd"), &QToolButton::clicked, this, &TMainForm::SelectToEnd);
+  connect(ToolButton("BtnEditMode"), &QToolButton::toggled, this, [this](bool On) {
+    for (int i = 0; i < kAudioTracks; ++i) show_->AudioTrack(i).SetEditMode(On);
+  });
+}
+
+void TMainForm::DisableWhatHasNoHandler() {
+  for (QAction* a : std::as_const(actions_))
+    if (!HasHandler(a)) a->setEnabled(false);
+  for (QToolButton* b : toolPanel_->findChildren<QToolButton*>())
+    if (!HasHandler(b)) b->setEnabled(false);
+}
+
+bool TMainForm::Available(const QToolButton* B) const {
+  return HasHandler(B);
+}
+
+void TMainForm::Zoom(int Num, int Den) {
+  // The distances on both sides of the locator grow or shrink alike.
+  TScrollPanel* bar = arranger_->HorScrollPanel();
+  const int64_t lo = bar->SliderMin();
+  const int64_t hi = bar->SliderMax();
+  const int64_t l = std::clamp<int64_t>(arranger_->TimePanel()->Locator(), lo, hi);
+  auto a = static_cast<int32_t>(l - (l - lo) * Num / Den);
+  auto b = static_cast<int32_t>(l + (hi - l) * Num / Den);
+  arranger_->LimitZoom(a, b);
+  bar->SetSlider(a, b);
+  arranger_->SetViewRange(bar->SliderMin(), bar->SliderMax());
+  show_->SetModified(true);  // the view is saved with the project
+}
+
+void TMainForm::SelectToEnd() {
+  const int32_t from = arranger_->TimePanel()->Locator();
+  const int32_t to = settings_.General.MaxArrangerTime;
+  for (int i = 0; i < kAllTracks; ++i) {
+    TMediaPanel* p = arranger_->TrackPanel(i);
+    p->SelectTimeRange(from, to);
+    p->update();
+  }
+}
+
+QAction* TMainForm::ToolPanelAction(const QFrame* Panel) const {
+  const int i = static_cast<int>(toolPanels_.indexOf(const_cast<QFrame*>(Panel)));
+  return i < 0 ? nullptr : actions_.value(ToolPanelMenuItem(i));
+}
+
+}  // namespace kadrin
