@@ -38,8 +38,11 @@ TShowPlayer::~TShowPlayer() {
 }
 
 void TShowPlayer::ApplySettings(const TSettings& Settings) {
-  const int port = std::clamp(Settings.AVHardware.ComPort, 0, 3);
-  hardware_->SetDevice(port, Settings.AVHardware.ComDevice[static_cast<size_t>(port)]);
+  // "ComPort" counts the ports from 0, the serial link from 1; each port
+  // may name the device it opens ("ComDevice<n>").
+  for (int p = 1; p <= static_cast<int>(Settings.AVHardware.ComDevice.size()); ++p)
+    hardware_->SetDevice(p, Settings.AVHardware.ComDevice[static_cast<size_t>(p - 1)]);
+  hardware_->SetComPort(std::clamp(Settings.AVHardware.ComPort, 0, 3) + 1);
   hardware_->SetTimecodeTolerance(
       std::clamp(Settings.AVHardware.TcTol, 0, THardware::kMaxTolerance));
   TTransportSettings t = TransportSettingsOf(Settings);

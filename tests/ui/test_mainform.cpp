@@ -191,7 +191,7 @@ TEST(MainFormWindow, FensterMenuShowsWhichPanelsAreShown) {
 TEST(MainFormWindow, WhatHasNoHandlerYetIsDisabled) {
   TMainForm form;
   for (const char* name : {"Einstellungen1", "MemFuncs1", "Ausschneiden1", "Inhalt1"})
-    if (QAction* a = form.MenuAction(QLatin1String(name))) EXPECT_FALSE(a->isEnabled()) << name;
+    EXPECT_FALSE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
   for (const char* name : {"NeuesProjekt1", "Oeffnen1", "Speichern1", "Exit1", "ProjektorStatus1"})
     EXPECT_TRUE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
   for (const char* name : {"BtnOptionen", "BtnPrint", "BtnRecord"})

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QFrame>
-#include <QMetaMethod>
 #include <QToolButton>
 
 #include "playback/showplayer.h"
@@ -21,13 +20,21 @@ namespace kadrin {
 
 namespace {
 
-bool HasHandler(const QAction* A) {
-  return A->isSignalConnected(QMetaMethod::fromSignal(&QAction::triggered));
-}
+// What has a handler so far; everything else on the menu and the tool bar
+// belongs to a window or command still to come.
+const char* const kHandledActions[] = {
+    "NeuesProjekt1", "Oeffnen1",      "Speichern1",        "SpeichernUnter1",  "Open427Project1",
+    "Exit1",         "Rueckgaengig1", "Wiederherstellen1", "ProjektorStatus1", "SpeedButtons1",
+    "AudioControl1", "Display1",      "SpektrumAnalyzer1", "Comments1"};
+const char* const kHandledButtons[] = {
+    "BtnNeuesProjekt", "BtnOeffnen", "BtnSichern", "BtnEditMode", "BtnSelectToEnd", "BtnZoomIn",
+    "BtnZoomOut",      "BtnBeenden", "BtnSync",    "BtnStop",     "BtnStart",       "BtnGoToZero"};
 
-bool HasHandler(const QToolButton* B) {
-  return B->isSignalConnected(QMetaMethod::fromSignal(&QToolButton::clicked)) ||
-         B->isSignalConnected(QMetaMethod::fromSignal(&QToolButton::toggled));
+template <size_t N>
+bool Listed(const char* const (&List)[N], const QString& Name) {
+  for (const char* n : List)
+    if (Name == QLatin1String(n)) return true;
+  return false;
 }
 
 }  // namespace
@@ -39,6 +46,7 @@ void TMainForm::ConnectCommands() {
     QAction* a = ToolPanelAction(panel);
     if (!a) continue;
     a->setCheckable(true);
+    a->setChecked(!panel->isHidden());
     connect(a, &QAction::triggered, this, [this, panel](bool On) {
       panel->setVisible(On);
       ArrangeToolPanels();
@@ -59,13 +67,13 @@ void TMainForm::ConnectCommands() {
 
 void TMainForm::DisableWhatHasNoHandler() {
   for (QAction* a : std::as_const(actions_))
-    if (!HasHandler(a)) a->setEnabled(false);
+    if (!Listed(kHandledActions, a->objectName())) a->setEnabled(false);
   for (QToolButton* b : toolPanel_->findChildren<QToolButton*>())
-    if (!HasHandler(b)) b->setEnabled(false);
+    if (!Available(b)) b->setEnabled(false);
 }
 
 bool TMainForm::Available(const QToolButton* B) const {
-  return HasHandler(B);
+  return Listed(kHandledButtons, B->objectName());
 }
 
 void TMainForm::Zoom(int Num, int Den) {
