@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -30,7 +31,14 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "bench_app";
   static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A screen tall enough for all 28 rows of the arranger.
+  static QTemporaryDir config;
+  QFile screens(config.filePath("screens.json"));
+  screens.open(QIODevice::WriteOnly);
+  screens.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1800,
+                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  screens.close();
+  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toLocal8Bit());
   static QApplication app(argc, argv);
   return app;
 }
@@ -132,6 +140,7 @@ void BM_LocatorTickAllTracks(benchmark::State& State) {
     a.MoveLocator(t);
     QApplication::processEvents();
   }
+  State.counters["rows"] = a.RowsForHeight(a.height());
   form.Show().SetModified(false);
   form.close();
 }
