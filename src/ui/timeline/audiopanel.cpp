@@ -7,12 +7,14 @@
 #include "platform/markerlist.h"
 #include "show/audiotrack.h"
 #include "show/sample.h"
+#include "ui/timeline/paneldraw.h"
 
 namespace kadrin {
 
 namespace {
 
-const QColor kGrey = ColorFromRgb(8421504);
+using namespace paneldraw;
+
 // How often a panel looks whether peaks it waits for have arrived.
 constexpr int kPendingPollMs = 50;
 
@@ -137,39 +139,9 @@ void TAudioPanel::DoRangeChanged() {
   RepaintAll();
 }
 
-void TAudioPanel::resizeEvent(QResizeEvent* event) {
-  TMediaPanel::resizeEvent(event);
-  bufferValid_ = false;
-}
-
-void TAudioPanel::showEvent(QShowEvent* event) {
-  TMediaPanel::showEvent(event);
-  bufferValid_ = false;
-}
-
-void TAudioPanel::RepaintAll() {
-  bufferValid_ = false;
-  update();
-}
-
 void TAudioPanel::RepaintSample(int i) {
   if (const TSample* s = track_ ? track_->Sample(i) : nullptr)
     RepaintRange(s->StartTime(), s->EndTime());
-}
-
-void TAudioPanel::RepaintRange(int32_t A, int32_t B) {
-  if (A > DispMax() || B < DispMin() || B < A) return;
-  // Hidden or scrolled-out panels draw nothing; the next paint renders the
-  // whole slice.
-  if (!bufferValid_ || !isVisible() || visibleRegion().isEmpty()) {
-    bufferValid_ = false;
-    update();
-    return;
-  }
-  RenderSlice(A, B);
-  const int x1 = TimeToPixelClamped(A);
-  const int x2 = TimeToPixelClamped(B);
-  update(QRect(x1, 0, x2 - x1 + 1, height()));
 }
 
 bool TAudioPanel::DirectMode(int i) const {

@@ -44,7 +44,6 @@ class TAudioPanel : public TMediaPanel {
   void SetDrawGrid(bool V) override;
   bool SnapPixel(int32_t X, int32_t& Time) const override;
 
-  void RepaintRange(int32_t From, int32_t To) override;
   void RedrawRange(int32_t From, int32_t To) { RepaintRange(From, To); }
   void RepaintSample(int i);
 
@@ -73,8 +72,7 @@ class TAudioPanel : public TMediaPanel {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  void BeforeFullRender() override { direct_.clear(); }
 
  private:
   struct TXs {
@@ -83,7 +81,7 @@ class TAudioPanel : public TMediaPanel {
   TXs Pixels(const TSample& S) const;
   // Registers the file with the peak cache; false until its peaks are in.
   bool PeaksReady(const QString& File);
-  void RenderSlice(int32_t From, int32_t To);
+  void RenderSlice(int32_t From, int32_t To) override;
   void DrawSample(QPainter& P, int i);
   // Draws the waveform columns and the gain curve; false when none was drawn.
   bool DrawWave(QPainter& P, TSample& S, const TXs& X, const QColor& Wave, bool& Direct);
@@ -101,7 +99,6 @@ class TAudioPanel : public TMediaPanel {
   void EditMove(QPoint P, Qt::KeyboardModifiers Mods);
   void EditRelease(QMouseEvent* event);
   void UpdateEditCursor(QPoint P);
-  void RepaintAll();
   void ReleaseAll();
   void CheckPending();
 
@@ -112,8 +109,6 @@ class TAudioPanel : public TMediaPanel {
   QSet<const TSample*> direct_;
   QTimer pendingTimer_;
   std::vector<TPeakColumn> columns_;
-  QImage buffer_;
-  bool bufferValid_ = false;
   bool alpin_ = false;
   bool waveForm_ = false;
   bool displaySpikes_ = true;

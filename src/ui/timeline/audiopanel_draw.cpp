@@ -9,21 +9,15 @@
 #include "show/audiotrack.h"
 #include "show/sample.h"
 #include "ui/timeline/audiopanel.h"
+#include "ui/timeline/paneldraw.h"
 
 namespace kadrin {
 
 namespace {
 
-const QColor kGrey = ColorFromRgb(8421504);
-const QColor kSilver = ColorFromRgb(12632256);  // button face
-const QColor kWhite = ColorFromRgb(16777215);
-const QColor kNavy = ColorFromRgb(8388608);
-const QColor kRed = ColorFromRgb(255);
-constexpr int kHandle = 10;
+using namespace paneldraw;
 
-QRect Box(int X1, int Y1, int X2, int Y2) {
-  return QRect(QPoint(std::min(X1, X2), Y1), QPoint(std::max(X1, X2), Y2));
-}
+constexpr int kHandle = 10;
 
 bool In(int Mode, std::initializer_list<int> Set) {
   return std::find(Set.begin(), Set.end(), Mode) != Set.end();
@@ -72,16 +66,7 @@ int Scale(int V, int32_t Gain) {
 
 void TAudioPanel::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  const qreal dpr = p.device()->devicePixelRatioF();
-  const QSize px(std::max(1, static_cast<int>(std::ceil(width() * dpr))),
-                 std::max(1, static_cast<int>(std::ceil(height() * dpr))));
-  if (!bufferValid_ || buffer_.size() != px || buffer_.devicePixelRatio() != dpr) {
-    buffer_ = QImage(px, QImage::Format_RGB32);
-    buffer_.setDevicePixelRatio(dpr);
-    bufferValid_ = true;
-    direct_.clear();
-    RenderSlice(DispMin(), DispMax());
-  }
+  PrepareBuffer(p);
   p.setClipRegion(event->region());
   p.drawImage(0, 0, buffer_);
   PaintBevels(p);

@@ -9,15 +9,14 @@
 #include "platform/markerlist.h"
 #include "show/auxcue.h"
 #include "show/auxtrack.h"
+#include "ui/timeline/paneldraw.h"
 
 namespace kadrin {
 
 namespace {
 
-const QColor kSilver = ColorFromRgb(12632256);
-const QColor kWhite = ColorFromRgb(16777215);
-const QColor kGrey = ColorFromRgb(8421504);
-const QColor kRed = ColorFromRgb(255);
+using namespace paneldraw;
+
 // The dimmer mark: amber while the event counts, dark when it does not.
 const QColor kDimmer = ColorFromRgb(0x0090FF);
 const QColor kDimmerOff = ColorFromRgb(0x404040);
@@ -110,38 +109,13 @@ void TAuxPanel::DoRangeChanged() {
 
 void TAuxPanel::resizeEvent(QResizeEvent* event) {
   TMediaPanel::resizeEvent(event);
-  bufferValid_ = false;
   SyncZoom();
-}
-
-void TAuxPanel::showEvent(QShowEvent* event) {
-  TMediaPanel::showEvent(event);
-  bufferValid_ = false;
 }
 
 void TAuxPanel::changeEvent(QEvent* event) {
   TMediaPanel::changeEvent(event);
   // The track title is drawn in the panel's font.
   if (event->type() == QEvent::FontChange) RepaintAll();
-}
-
-void TAuxPanel::RepaintAll() {
-  bufferValid_ = false;
-  update();
-}
-
-void TAuxPanel::RepaintRange(int32_t A, int32_t B) {
-  if (A > DispMax() || B < DispMin() || B < A) return;
-  // Hidden or scrolled-out panels draw nothing; the next paint renders the
-  // whole slice.
-  if (!bufferValid_ || !isVisible() || visibleRegion().isEmpty()) {
-    RepaintAll();
-    return;
-  }
-  RenderSlice(A, B);
-  const int x1 = TimeToPixelClamped(A);
-  const int x2 = TimeToPixelClamped(B);
-  update(QRect(x1, 0, x2 - x1 + 1, height()));
 }
 
 void TAuxPanel::RenderSlice(int32_t A, int32_t B) {
@@ -269,15 +243,7 @@ void TAuxPanel::DrawTexts(QPainter& P, const TAuxCue& C, int X, int Top, int Bot
 
 void TAuxPanel::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  const qreal dpr = p.device()->devicePixelRatioF();
-  const QSize px(std::max(1, static_cast<int>(std::ceil(width() * dpr))),
-                 std::max(1, static_cast<int>(std::ceil(height() * dpr))));
-  if (!bufferValid_ || buffer_.size() != px || buffer_.devicePixelRatio() != dpr) {
-    buffer_ = QImage(px, QImage::Format_RGB32);
-    buffer_.setDevicePixelRatio(dpr);
-    bufferValid_ = true;
-    RenderSlice(DispMin(), DispMax());
-  }
+  PrepareBuffer(p);
   p.setClipRegion(event->region());
   p.drawImage(0, 0, buffer_);
   p.fillRect(QRect(width() - 1, 0, 1, height()), kWhite);

@@ -32,8 +32,6 @@ class TAuxPanel : public TMediaPanel {
   void SetDrawGrid(bool V) override;
   bool SnapPixel(int32_t X, int32_t& Time) const override;
 
-  void RepaintRange(int32_t From, int32_t To) override;
-
   // The drag zone of a press at X on event i: 1 = the whole body, 0 = none
   // (frozen, or X not on the event).
   int HitZone(int i, int X) const;
@@ -51,20 +49,17 @@ class TAuxPanel : public TMediaPanel {
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
-  void RenderSlice(int32_t From, int32_t To);
+  void RenderSlice(int32_t From, int32_t To) override;
   void DrawCue(QPainter& P, const TAuxCue& C);
   void DrawTexts(QPainter& P, const TAuxCue& C, int X, int Top, int Bottom);
-  void RepaintAll();
   // Events are as long as their fixed width at this panel's zoom.
   void SyncZoom();
   // The length of one pixel in ms, at least 1.
   int32_t PixelMs() const;
 
   TAuxTrack* track_ = nullptr;
-  QImage buffer_;
   struct TFonts {
     QFont small;
     QFontMetrics smallMetrics;
@@ -76,7 +71,6 @@ class TAuxPanel : public TMediaPanel {
   const QImage& Icon(bool On, qreal Dpr) const;
   mutable QImage icons_[2];
   mutable qreal iconDpr_ = 0;
-  bool bufferValid_ = false;
 };
 
 }  // namespace kadrin

@@ -13,16 +13,15 @@
 #include "show/curves.h"
 #include "show/dia.h"
 #include "show/diatrack.h"
+#include "ui/timeline/paneldraw.h"
 #include "ui/widgets/fastfill.h"
 
 namespace kadrin {
 
 namespace {
 
-const QColor kSilver = ColorFromRgb(12632256);
-const QColor kWhite = ColorFromRgb(16777215);
-const QColor kGrey = ColorFromRgb(8421504);
-const QColor kRed = ColorFromRgb(255);
+using namespace paneldraw;
+
 // The plain fills of an event go straight into the picture (TFastFill).
 constexpr QRgb kRgbSilver = 0xFFC0C0C0;
 constexpr QRgb kRgbWhite = 0xFFFFFFFF;
@@ -41,10 +40,6 @@ int32_t Limit(int64_t v, int64_t lo, int64_t hi) {
 int Map(int64_t V, int64_t A, int64_t B, int64_t C, int64_t D) {
   if (A == B) return static_cast<int>(C);
   return static_cast<int>(C + std::llround(static_cast<double>(V - A) * (D - C) / (B - A)));
-}
-
-QRect Box(int X1, int Y1, int X2, int Y2) {
-  return QRect(QPoint(std::min(X1, X2), Y1), QPoint(std::max(X1, X2), Y2));
 }
 
 bool In(int Mode, std::initializer_list<int> Set) {
@@ -127,38 +122,8 @@ void TDiaPanel::DoRangeChanged() {
   TMediaPanel::DoRangeChanged();
 }
 
-void TDiaPanel::resizeEvent(QResizeEvent* event) {
-  TMediaPanel::resizeEvent(event);
-  bufferValid_ = false;
-}
-
-void TDiaPanel::showEvent(QShowEvent* event) {
-  TMediaPanel::showEvent(event);
-  bufferValid_ = false;
-}
-
-void TDiaPanel::RepaintAll() {
-  bufferValid_ = false;
-  update();
-}
-
 void TDiaPanel::RepaintCue(int i) {
   if (const TCue* c = track_ ? track_->Cue(i) : nullptr) RepaintRange(c->Start, c->FadeOutEnd);
-}
-
-void TDiaPanel::RepaintRange(int32_t A, int32_t B) {
-  if (A > DispMax() || B < DispMin() || B < A) return;
-  // Hidden or scrolled-out panels draw nothing; the next paint renders the
-  // whole slice.
-  if (!bufferValid_ || !isVisible() || visibleRegion().isEmpty()) {
-    bufferValid_ = false;
-    update();
-    return;
-  }
-  RenderSlice(A, B);
-  const int x1 = TimeToPixelClamped(A);
-  const int x2 = TimeToPixelClamped(B);
-  update(QRect(x1, 0, x2 - x1 + 1, height()));
 }
 
 void TDiaPanel::RenderSlice(int32_t A, int32_t B) {
@@ -383,15 +348,7 @@ void TDiaPanel::DrawTexts(QPainter& P, const TCue& C, int s, int ii, int o, int 
 
 void TDiaPanel::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  const qreal dpr = p.device()->devicePixelRatioF();
-  const QSize px(std::max(1, static_cast<int>(std::ceil(width() * dpr))),
-                 std::max(1, static_cast<int>(std::ceil(height() * dpr))));
-  if (!bufferValid_ || buffer_.size() != px || buffer_.devicePixelRatio() != dpr) {
-    buffer_ = QImage(px, QImage::Format_RGB32);
-    buffer_.setDevicePixelRatio(dpr);
-    bufferValid_ = true;
-    RenderSlice(DispMin(), DispMax());
-  }
+  PrepareBuffer(p);
   p.setClipRegion(event->region());
   p.drawImage(0, 0, buffer_);
   p.fillRect(QRect(width() - 1, 0, 1, height()), kWhite);

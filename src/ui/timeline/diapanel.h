@@ -45,7 +45,6 @@ class TDiaPanel : public TMediaPanel {
   void SetDrawGrid(bool V) override;
   bool SnapPixel(int32_t X, int32_t& Time) const override;
 
-  void RepaintRange(int32_t From, int32_t To) override;
   void RepaintCue(int i);
 
   // The drag zone of a press at P on event i (0 = none, 1..8) before coupling.
@@ -62,16 +61,13 @@ class TDiaPanel : public TMediaPanel {
   void TrackDestroyed() override;
 
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  void RenderSlice(int32_t From, int32_t To) override;
 
  private:
-  void RenderSlice(int32_t From, int32_t To);
   void DrawCue(QPainter& P, const class TFastFill& F, int i);
   void DrawFades(QPainter& P, int i, int s, int ii, int o, int r);
   void DrawLevels(QPainter& P, int X1, int X2, int L1, int L2, int Curve, bool Rise) const;
   void DrawTexts(QPainter& P, const TCue& C, int s, int ii, int o, int r);
-  void RepaintAll();
 
   struct TFonts {
     QFont small;
@@ -85,8 +81,6 @@ class TDiaPanel : public TMediaPanel {
   TDiaTrack* track_ = nullptr;
   const TCurveTable* curves_ = nullptr;
   TDiaCache* diaCache_ = nullptr;
-  QImage buffer_;
-  bool bufferValid_ = false;
   bool alpin_ = false;
   bool showPicture_ = true;
   bool drawTitle_ = false;

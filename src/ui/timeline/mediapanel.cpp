@@ -2,7 +2,9 @@
 
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "show/mediatrack.h"
 
@@ -107,6 +109,47 @@ void TMediaPanel::QueryPolyMove(int& Count, int32_t& MinDelta, int32_t& MaxDelta
 }
 void TMediaPanel::PolyMove(int32_t Delta, bool Moving) {
   if (track_) track_->PolyMove(Delta, Moving);
+}
+
+void TMediaPanel::RepaintAll() {
+  bufferValid_ = false;
+  update();
+}
+
+void TMediaPanel::RepaintRange(int32_t A, int32_t B) {
+  if (A > DispMax() || B < DispMin() || B < A) return;
+  // Hidden or scrolled-out panels draw nothing; the next paint renders the
+  // whole slice.
+  if (!bufferValid_ || !isVisible() || visibleRegion().isEmpty()) {
+    RepaintAll();
+    return;
+  }
+  RenderSlice(A, B);
+  const int x1 = TimeToPixelClamped(A);
+  const int x2 = TimeToPixelClamped(B);
+  update(QRect(x1, 0, x2 - x1 + 1, height()));
+}
+
+void TMediaPanel::PrepareBuffer(QPainter& P) {
+  const qreal dpr = P.device()->devicePixelRatioF();
+  const QSize px(std::max(1, static_cast<int>(std::ceil(width() * dpr))),
+                 std::max(1, static_cast<int>(std::ceil(height() * dpr))));
+  if (bufferValid_ && buffer_.size() == px && buffer_.devicePixelRatio() == dpr) return;
+  buffer_ = QImage(px, QImage::Format_RGB32);
+  buffer_.setDevicePixelRatio(dpr);
+  bufferValid_ = true;
+  BeforeFullRender();
+  RenderSlice(DispMin(), DispMax());
+}
+
+void TMediaPanel::resizeEvent(QResizeEvent* event) {
+  TBasePanel::resizeEvent(event);
+  bufferValid_ = false;
+}
+
+void TMediaPanel::showEvent(QShowEvent* event) {
+  TBasePanel::showEvent(event);
+  bufferValid_ = false;
 }
 
 void TMediaPanel::DoHelpLocatorChanged(int32_t T) {

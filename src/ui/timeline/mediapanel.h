@@ -3,6 +3,7 @@
 // shared by slide, audio and aux tracks (press, select, drag, poly move across
 // all tracks through the owner) on top of the cursors of TBasePanel.
 
+#include <QImage>
 #include <QPoint>
 #include <cstdint>
 
@@ -47,8 +48,10 @@ class TMediaPanel : public TBasePanel {
   // 0 = no element drag.
   uint8_t DragMode() const { return dragMode_; }
 
-  // Repaints the time span From..To of the panel.
-  virtual void RepaintRange(int32_t From, int32_t To) = 0;
+  // Repaints the time span From..To: drawn into the panel's picture at once,
+  // or, while the panel is hidden or scrolled out of view, the whole picture
+  // at the next paint.
+  virtual void RepaintRange(int32_t From, int32_t To);
 
  signals:
   void OnGroupElementSelected(TMediaPanel* Sender, int Group, bool Value);
@@ -71,6 +74,23 @@ class TMediaPanel : public TBasePanel {
   void OnMouseUp(TMediaPanel* Sender, Qt::MouseButton Button, QPoint Pos);
 
  protected:
+  // Every track panel draws into a picture of its own at the screen's pixel
+  // ratio and paints that, with the cursors on top.
+  // Draws the time span From..To into the picture.
+  virtual void RenderSlice(int32_t From, int32_t To) = 0;
+  // Called before the whole picture is drawn anew.
+  virtual void BeforeFullRender() {}
+  // The picture is out of date: the next paint draws it whole.
+  void RepaintAll();
+  // Makes the picture fit the panel at the painter's pixel ratio and draws it
+  // whole when it is out of date.
+  void PrepareBuffer(QPainter& P);
+  QImage buffer_;
+  bool bufferValid_ = false;
+
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
   // Hooks the track's callbacks to this panel; nullptr detaches.
   void AttachTrack(TMediaTrack* Track);
   TMediaTrack* MediaTrack() const { return track_; }
