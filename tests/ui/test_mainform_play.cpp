@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 #include "playback/showplayer.h"
 #include "playback/transport.h"
 #include "show/show.h"
 #include "support/vcontroller.h"
 #include "ui/shell/mainform.h"
+#include "ui/timeline/arranger.h"
 
 namespace kadrin {
 namespace {
@@ -68,6 +71,35 @@ TEST(MainFormPlay, TheDemoShowPlaysToTheController) {
     if (e.contains("cmd")) cmds << e.value("cmd").toString();
   ASSERT_FALSE(cmds.isEmpty());
   EXPECT_EQ(cmds.last(), QStringLiteral("Q")) << cmds.join(' ').toStdString();
+  form.Show().SetModified(false);
+}
+
+// The controller vanishing while playing: the show plays on, the status bar
+// says so, SYNC comes up, and the stop works.
+TEST(MainFormPlay, TheControllerVanishingWhilePlaying) {
+  QTemporaryDir dir;
+  auto controller = std::make_unique<test::TVirtualControllerProcess>(QStringList{});
+  ASSERT_FALSE(controller->Path().isEmpty());
+  TMainForm form;
+  form.show();
+  form.StartUp();
+  form.Settings().General.GlobalMode = 2;  // the internal clock
+  form.Settings().General.CueSignalMode = 0;
+  form.Settings().AVHardware.ComPort = 0;
+  form.Settings().AVHardware.ComDevice[0] = controller->Path();
+  form.ApplySettings();
+  auto button = [&](const char* Name) { return form.findChild<QToolButton*>(Name); };
+  QTest::mouseClick(button("BtnSync"), Qt::LeftButton);
+  ASSERT_TRUE(button("BtnSync")->isChecked());
+  QTest::mouseClick(button("BtnStart"), Qt::LeftButton);
+  ASSERT_TRUE(form.Player().Transport().Playing());
+  controller.reset();  // the controller's end of the line goes away
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !button("BtnSync")->isChecked(); }, 5000));
+  EXPECT_FALSE(form.Arranger().StatusPanel(1)->text().isEmpty());
+  EXPECT_TRUE(form.Player().Transport().Playing());
+  QTest::qWait(300);
+  QTest::mouseClick(button("BtnStop"), Qt::LeftButton);
+  EXPECT_FALSE(form.Player().Transport().Playing());
   form.Show().SetModified(false);
 }
 

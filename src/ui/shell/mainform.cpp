@@ -207,6 +207,10 @@ QString TMainForm::ToolPanelMenuItem(int i) const {
 }
 
 TMainForm::~TMainForm() {
+  // The controller unit outlives nothing that reports to this window.
+  player_->Hardware().OnErrorDialog = nullptr;
+  player_->Hardware().OnInfoMessage = nullptr;
+  player_->Hardware().OnConnectionLost = nullptr;
   // The status window listens to the controller unit, which goes with the
   // player; the arranger shows the show, which goes after it.
   delete statusWindow_;

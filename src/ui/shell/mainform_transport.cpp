@@ -65,6 +65,17 @@ void TMainForm::ConnectTransport() {
       ShowError(GetText(TTransport::kTextUnderrun) + QLatin1Char('\n') + GetText(kTextUnderrun2));
   };
   t.OnError = [this](const QString& Text) { ShowError(Text); };
+  // The controller's troubles: while playing only the arranger's status bar
+  // tells (a dialog must not stand in the show's way), otherwise a dialog.
+  THardware& h = player_->Hardware();
+  h.OnErrorDialog = [this](THardware*, const QString& Text) { ReportController(Text); };
+  h.OnInfoMessage = [this](THardware*, const QString& Text) { ReportController(Text); };
+  h.OnConnectionLost = [this](THardware*) {
+    QSignalBlocker b(ToolButton("BtnSync"));
+    ToolButton("BtnSync")->setChecked(false);
+    arranger_->StatusPanel(1)->setText(
+        QStringLiteral("Die Verbindung zum Steuergerät ist abgebrochen"));
+  };
   connect(statusWindow_, &TStatusWindow::OnKeyPress, this, [this](QKeyEvent* E) { HandleKey(E); });
   timer100_.setInterval(TTransport::kTickMs);
   connect(&timer100_, &QTimer::timeout, this, &TMainForm::Timer100Tick);
@@ -125,6 +136,11 @@ void TMainForm::SyncToggled(bool Down) {
   } else {
     player_->Transport().SetSync(Down);
   }
+}
+
+void TMainForm::ReportController(const QString& Text) {
+  arranger_->StatusPanel(1)->setText(Text);
+  if (!player_->Transport().Playing()) ShowError(Text);
 }
 
 void TMainForm::ShowLocator(int32_t Ms) {
