@@ -34,6 +34,7 @@
 #include "controller/legacyexport.h"
 #include "controller/memtransfer.h"
 #include "platform/openfiles.h"
+#include "platform/processend.h"
 #include "playback/controllerrun.h"
 #include "playback/mixdown.h"
 #include "playback/remote.h"
@@ -685,9 +686,7 @@ int TransferCommand(const QStringList& args) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int Run(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   // The same application data folder (the settings' default folders) as the GUI.
   QCoreApplication::setOrganizationName(QString::fromLatin1(kadrin::kOrganisationName));
@@ -738,4 +737,11 @@ int main(int argc, char* argv[]) {
   if (command == QLatin1String("convert-kdb"))
     return ConvertKdbCommand(args, ReadShow, UserSettings());
   return Fail(QStringLiteral("unbekannter Befehl „%1“ (siehe --help)").arg(command));
+}
+
+}  // namespace
+
+// Every object of the program is gone when Run returns.
+int main(int argc, char* argv[]) {
+  kadrin::EndProcess(Run(argc, argv));
 }

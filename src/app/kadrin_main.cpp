@@ -7,12 +7,15 @@
 
 #include "pictures/picturefiles.h"
 #include "platform/openfiles.h"
+#include "platform/processend.h"
 #include "strings/gettext.h"
 #include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/singleinstance.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int Run(int argc, char* argv[]) {
   QApplication app(argc, argv);
   // Playing keeps a file open for every sample still to play.
   kadrin::RaiseOpenFileLimit();
@@ -69,4 +72,11 @@ int main(int argc, char* argv[]) {
   QTimer::singleShot(0, &mainForm, &kadrin::TMainForm::StartUp);
   if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &mainForm, &QWidget::close);
   return app.exec();
+}
+
+}  // namespace
+
+// Every object of the program is gone when Run returns.
+int main(int argc, char* argv[]) {
+  kadrin::EndProcess(Run(argc, argv));
 }

@@ -4,10 +4,16 @@
 
 #include <QApplication>
 
+#include "platform/processend.h"
+
 int main(int argc, char** argv) {
   // ctest sets the platform for the runs, but test discovery starts us without it.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  kadrin::EndProcess(result);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "pictures/picturefiles.h"
+#include "platform/processend.h"
 #include "playback/showplayer.h"
 #include "show/show.h"
 #include "ui/playback/statuswindow.h"
@@ -33,9 +34,7 @@ void Wait(int Ms) {
   loop.exec();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Marwenke"));
   QApplication::setApplicationName(QStringLiteral("Kadrin"));
@@ -69,4 +68,10 @@ int main(int argc, char** argv) {
   form.StopPlay();
   form.Show().SetModified(false);
   return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kadrin::EndProcess(Run(argc, argv));
 }
