@@ -173,8 +173,7 @@ void TAuxTrack::SetInActive(bool Value) {
 
 TAuxTrack::TState TAuxTrack::SaveState() const {
   TState state;
-  state.Cues.resize(cues_.size());
-  for (size_t i = 0; i < cues_.size(); ++i) state.Cues[i].Assign(*cues_[i]);
+  state.Cues = CopyElements(cues_);
   state.Title = title_;
   state.DrawTitle = drawTitle_;
   state.InActive = inActive_;
@@ -183,19 +182,7 @@ TAuxTrack::TState TAuxTrack::SaveState() const {
 }
 
 void TAuxTrack::RestoreState(const TState& State) {
-  for (TAuxCue* cue : cues_) delete cue;
-  cues_.clear();
-  ResetSelection();
-  int selected = 0;
-  for (const TAuxCue& source : State.Cues) {
-    auto* cue = new TAuxCue;
-    cue->Assign(source);
-    cue->Owner = this;
-    selected += cue->Selected;
-    cues_.push_back(cue);
-  }
-  AdjustSelCount(selected);
-  SetActiveIndex(ValidIndex(State.ActiveIndex) ? State.ActiveIndex : -1);
+  ReplaceElements(cues_, State.Cues, this, State.ActiveIndex);
   title_ = State.Title;
   drawTitle_ = State.DrawTitle;
   inActive_ = State.InActive;

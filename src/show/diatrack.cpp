@@ -180,8 +180,7 @@ void TDiaTrack::Clear() {
 
 TDiaTrack::TState TDiaTrack::SaveState() const {
   TState state;
-  state.Cues.resize(cues_.size());
-  for (size_t i = 0; i < cues_.size(); ++i) state.Cues[i].Assign(*cues_[i]);
+  state.Cues = CopyElements(cues_);
   state.Title = title_;
   state.InActive = inActive_;
   state.ActiveIndex = GetActiveIndex();
@@ -189,19 +188,7 @@ TDiaTrack::TState TDiaTrack::SaveState() const {
 }
 
 void TDiaTrack::RestoreState(const TState& State) {
-  for (TCue* cue : cues_) delete cue;
-  cues_.clear();
-  ResetSelection();
-  int selected = 0;
-  for (const TCue& source : State.Cues) {
-    auto* cue = new TCue;
-    cue->Assign(source);
-    cue->Owner = this;
-    selected += cue->Selected;
-    cues_.push_back(cue);
-  }
-  AdjustSelCount(selected);
-  SetActiveIndex(ValidIndex(State.ActiveIndex) ? State.ActiveIndex : -1);
+  ReplaceElements(cues_, State.Cues, this, State.ActiveIndex);
   title_ = State.Title;
   inActive_ = State.InActive;
   // As SetInActive does: a switched-off track parks every transport.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kadrin {
 
@@ -99,6 +100,33 @@ class TMediaTrack {
     activeIndex_ = -1;
   }
   bool destroying_ = false;
+
+  // Whole-track snapshots for undo, for kinds that own their elements as
+  // pointers: copies out, and back in place of the current elements with
+  // their selection and the active element.
+  template <class TElement>
+  static std::vector<TElement> CopyElements(const std::vector<TElement*>& List) {
+    std::vector<TElement> copies(List.size());
+    for (size_t i = 0; i < List.size(); ++i) copies[i].Assign(*List[i]);
+    return copies;
+  }
+  template <class TElement, class TOwner>
+  void ReplaceElements(std::vector<TElement*>& List, const std::vector<TElement>& Copies,
+                       TOwner* Owner, int ActiveIndex) {
+    for (TElement* e : List) delete e;
+    List.clear();
+    ResetSelection();
+    int selected = 0;
+    for (const TElement& source : Copies) {
+      auto* e = new TElement;
+      e->Assign(source);
+      e->Owner = Owner;
+      selected += e->Selected ? 1 : 0;
+      List.push_back(e);
+    }
+    AdjustSelCount(selected);
+    SetActiveIndex(ValidIndex(ActiveIndex) ? ActiveIndex : -1);
+  }
 
  private:
   // first..last of a time range; last < first when the range holds nothing.

@@ -7,6 +7,7 @@
 #include "platform/markerlist.h"
 #include "show/audiotrack.h"
 #include "show/sample.h"
+#include "ui/timeline/panelclamp.h"
 #include "ui/timeline/paneldraw.h"
 
 namespace kadrin {
@@ -17,12 +18,6 @@ using namespace paneldraw;
 
 // How often a panel looks whether peaks it waits for have arrived.
 constexpr int kPendingPollMs = 50;
-
-int32_t Limit(int64_t v, int64_t lo, int64_t hi) {
-  // Bounds in the wrong order are applied exchanged.
-  if (lo > hi) std::swap(lo, hi);
-  return static_cast<int32_t>(std::clamp(v, lo, hi));
-}
 
 }  // namespace
 
@@ -67,7 +62,6 @@ void TAudioPanel::TrackDestroyed() {
   track_ = nullptr;
   direct_.clear();
   ReleaseAll();
-  bufferValid_ = false;
 }
 
 void TAudioPanel::SetWavePeaks(TWavePeaks* Peaks) {
@@ -121,16 +115,6 @@ void TAudioPanel::SetWaveForm(bool V) {
 void TAudioPanel::SetDisplaySpikes(bool V) {
   if (V == displaySpikes_) return;
   displaySpikes_ = V;
-  RepaintAll();
-}
-
-void TAudioPanel::SetGridWidth(float V) {
-  StoreGridWidth(V);
-  RepaintAll();
-}
-
-void TAudioPanel::SetDrawGrid(bool V) {
-  TBasePanel::SetDrawGrid(V);
   RepaintAll();
 }
 
@@ -216,21 +200,22 @@ int32_t TAudioPanel::DragStep(int32_t D) {
     return true;
   };
   auto trimStart = [&](int64_t Upper) {
-    D = Limit(D, std::max<int64_t>(-in, minDelta_),
-              std::min(std::max<int64_t>(out - m22 - in, 0), Upper));
+    D = ClampEitherWay(D, std::max<int64_t>(-in, minDelta_),
+                       std::min(std::max<int64_t>(out - m22 - in, 0), Upper));
     // The in point first, so that the new start keeps the end where it was.
     s.SetInPoint(static_cast<int32_t>(in + D));
     s.SetStartTime(static_cast<int32_t>(st + D));
   };
   auto trimEnd = [&](int64_t Lower) {
-    D = Limit(D, std::max(in + m22 - out, Lower), std::min<int64_t>(reduced - out, maxDelta_));
+    D = ClampEitherWay(D, std::max(in + m22 - out, Lower),
+                       std::min<int64_t>(reduced - out, maxDelta_));
     s.SetOutPoint(static_cast<int32_t>(out + D));
   };
   int64_t guide = st;
   switch (dragMode_) {
     case 1:
       if (!snap(st)) snap(en);
-      D = Limit(D, minDelta_, maxDelta_);
+      D = ClampEitherWay(D, minDelta_, maxDelta_);
       s.ShiftBy(D);
       guide = s.StartTime();
       break;
@@ -247,20 +232,20 @@ int32_t TAudioPanel::DragStep(int32_t D) {
       break;
     case 4:
       snap(fi);
-      D = Limit(D, st - fi, fo - fi);
+      D = ClampEitherWay(D, st - fi, fo - fi);
       s.SetFadeInEnd(static_cast<int32_t>(fi + D));
       guide = s.FadeInEnd();
       break;
     case 5:
       if (!snap(fi)) snap(fo);
-      D = Limit(D, st - fi, en - fo);
+      D = ClampEitherWay(D, st - fi, en - fo);
       s.SetFadeInEnd(static_cast<int32_t>(fi + D));
       s.SetFadeOutStart(static_cast<int32_t>(fo + D));
       guide = s.FadeInEnd();
       break;
     case 6:
       snap(fo);
-      D = Limit(D, fi - fo, en - fo);
+      D = ClampEitherWay(D, fi - fo, en - fo);
       s.SetFadeOutStart(static_cast<int32_t>(fo + D));
       guide = s.FadeOutStart();
       break;

@@ -9,15 +9,11 @@
 #include "show/muldiv.h"
 #include "show/sample.h"
 #include "ui/timeline/audiopanel.h"
+#include "ui/timeline/panelclamp.h"
 
 namespace kadrin {
 
 namespace {
-
-int32_t Limit(int64_t v, int64_t lo, int64_t hi) {
-  if (lo > hi) std::swap(lo, hi);
-  return static_cast<int32_t>(std::clamp(v, lo, hi));
-}
 
 bool EditCursor(Qt::CursorShape C) {
   return C == Qt::ForbiddenCursor || C == Qt::SizeAllCursor || C == Qt::CrossCursor;
@@ -187,12 +183,14 @@ void TAudioPanel::EditMove(QPoint P, Qt::KeyboardModifiers Mods) {
       std::clamp(P.x(), TimeToPixelClamped(s->StartTime()), TimeToPixelClamped(s->EndTime()));
   const int y = std::clamp(P.y(), 1, std::max(height() - 1, 1));
   if (pointDrag_) {
-    const int32_t dt = Mods & Qt::ShiftModifier
-                           ? 0
-                           : Limit(FileMsAt(*s, x) - int64_t{anchorTime_}, minTime_, maxTime_);
-    const int32_t dv = Mods & Qt::ControlModifier
-                           ? 0
-                           : Limit(int64_t{VolumeAtY(y)} - anchorVolume_, minVolume_, maxVolume_);
+    const int32_t dt =
+        Mods & Qt::ShiftModifier
+            ? 0
+            : ClampEitherWay(FileMsAt(*s, x) - int64_t{anchorTime_}, minTime_, maxTime_);
+    const int32_t dv =
+        Mods & Qt::ControlModifier
+            ? 0
+            : ClampEitherWay(int64_t{VolumeAtY(y)} - anchorVolume_, minVolume_, maxVolume_);
     if (dt == 0 && dv == 0) return;
     const int32_t from = s->StartTime();
     s->MovePoints(s->Frames(anchorTime_ + dt) - s->Frames(anchorTime_), dv);

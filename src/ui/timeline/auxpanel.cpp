@@ -9,6 +9,7 @@
 #include "platform/markerlist.h"
 #include "show/auxcue.h"
 #include "show/auxtrack.h"
+#include "ui/timeline/panelclamp.h"
 #include "ui/timeline/paneldraw.h"
 
 namespace kadrin {
@@ -25,12 +26,6 @@ constexpr int kIconTop = 12;
 // The dimmer mark sits right of the icon: x + 36 .. x + 46, beside it.
 constexpr int kDimmerLeft = 36;
 constexpr int kDimmerWidth = 11;
-
-int32_t Limit(int64_t v, int64_t lo, int64_t hi) {
-  if (lo > v) return static_cast<int32_t>(lo);
-  if (hi < v) return static_cast<int32_t>(hi);
-  return static_cast<int32_t>(v);
-}
 
 // The relay command as a lamp: lit with rays for "on", dark for "off".
 // Drawn as vectors so it stays sharp at every device pixel ratio.
@@ -71,7 +66,6 @@ TAuxPanel::~TAuxPanel() {
 
 void TAuxPanel::TrackDestroyed() {
   track_ = nullptr;
-  bufferValid_ = false;
 }
 
 void TAuxPanel::SetTrack(TAuxTrack* Track) {
@@ -84,25 +78,14 @@ void TAuxPanel::SetTrack(TAuxTrack* Track) {
 int32_t TAuxPanel::PixelMs() const {
   // In 64 bits: a slice of the whole time range on two pixels overflows int.
   const int64_t ms = static_cast<int64_t>(PixelToTime(1)) - PixelToTime(0);
-  return Limit(ms, 1, INT32_MAX);
+  return ClampLowFirst(ms, 1, INT32_MAX);
 }
 
 void TAuxPanel::SyncZoom() {
   if (track_ && width() > 1) track_->SetMsPerPixel(PixelMs());
 }
 
-void TAuxPanel::SetGridWidth(float V) {
-  StoreGridWidth(V);
-  RepaintAll();
-}
-
-void TAuxPanel::SetDrawGrid(bool V) {
-  TBasePanel::SetDrawGrid(V);
-  RepaintAll();
-}
-
 void TAuxPanel::DoRangeChanged() {
-  bufferValid_ = false;
   SyncZoom();
   TMediaPanel::DoRangeChanged();
 }
@@ -138,7 +121,7 @@ void TAuxPanel::RenderSlice(int32_t A, int32_t B) {
   // Every event is 50 pixels long, so one starting that far before the
   // slice may still reach into it; overlapping events draw in list order.
   const int64_t reach = static_cast<int64_t>(A) - static_cast<int64_t>(kAuxCuePixels) * PixelMs();
-  const int first = std::max(track_->FirstAtOrAfter(Limit(reach, INT32_MIN, INT32_MAX)), 0);
+  const int first = std::max(track_->FirstAtOrAfter(ClampLowFirst(reach, INT32_MIN, INT32_MAX)), 0);
   const int last = B == INT32_MAX ? track_->Count() : track_->FirstAtOrAfter(B + 1);
   for (int i = first; i < last; ++i) DrawCue(p, *track_->Element(i));
 }
@@ -275,11 +258,11 @@ int32_t TAuxPanel::DragStep(int32_t D) {
     int32_t t = 0;
     const int64_t px = std::clamp<int64_t>(TimeToPixel(X + D), INT32_MIN / 2, INT32_MAX / 2);
     if (!SnapPixel(static_cast<int32_t>(px), t)) return false;
-    D = Limit(t - X, INT32_MIN, INT32_MAX);
+    D = ClampLowFirst(t - X, INT32_MIN, INT32_MAX);
     return true;
   };
   if (!snap(s)) snap(e);
-  D = Limit(D, minDelta_, maxDelta_);
+  D = ClampLowFirst(D, minDelta_, maxDelta_);
   track_->MoveElement(i, D);
   DoHelpLocatorChanged(c->Time());
   return D;

@@ -28,8 +28,6 @@ class TAuxPanel : public TMediaPanel {
   TAuxTrack* Track() const { return track_; }
   void SetTrack(TAuxTrack* Track);
 
-  void SetGridWidth(float V) override;
-  void SetDrawGrid(bool V) override;
   bool SnapPixel(int32_t X, int32_t& Time) const override;
 
   // The drag zone of a press at X on event i: 1 = the whole body, 0 = none

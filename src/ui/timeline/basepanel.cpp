@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/markerlist.h"
+#include "ui/timeline/panelclamp.h"
 #include "ui/widgets/cursors.h"
 
 namespace kadrin {
@@ -15,11 +16,6 @@ namespace {
 constexpr int kHitTolerance = 5;
 
 // v limited to lo..hi; bounds in the wrong order are exchanged.
-int32_t Limit(int64_t v, int64_t lo, int64_t hi) {
-  if (lo > hi) std::swap(lo, hi);
-  return static_cast<int32_t>(std::clamp(v, lo, hi));
-}
-
 // a * b / c rounded, halves away from zero, in 64 bits (no 32-bit cut).
 int64_t MulDivRound64(int64_t a, int64_t b, int64_t c) {
   if (c == 0) return 0;
@@ -344,36 +340,37 @@ void TBasePanel::mouseMoveEvent(QMouseEvent* event) {
   const int32_t px = PixelToTime(x);
   switch (trackMode_) {
     case tmLocator:
-      t = useMarkers_ ? Limit(t, markerA_, markerB_) : Limit(t, dispMin_, dispMax_);
+      t = useMarkers_ ? ClampEitherWay(t, markerA_, markerB_)
+                      : ClampEitherWay(t, dispMin_, dispMax_);
       emit OnLocatorChanged(this, t);
       break;
     case tmMarkerA: {
-      const int32_t a = Limit(px, dispMin_, int64_t{locator_} - step);
+      const int32_t a = ClampEitherWay(px, dispMin_, int64_t{locator_} - step);
       if (a != markerA_) emit OnMarkerAChanged(this, a);
       break;
     }
     case tmMarkerB: {
-      const int32_t b = Limit(px, int64_t{locator_} + step, dispMax_);
+      const int32_t b = ClampEitherWay(px, int64_t{locator_} + step, dispMax_);
       if (b != markerB_) emit OnMarkerBChanged(this, b);
       break;
     }
     case tmMarkersByA: {
       const int64_t d = int64_t{markerB_} - markerA_;
-      const int32_t a = Limit(px, std::max<int64_t>(dispMin_, locator_ + step - d),
-                              std::min<int64_t>(int64_t{locator_} - step, dispMax_ - d));
+      const int32_t a = ClampEitherWay(px, std::max<int64_t>(dispMin_, locator_ + step - d),
+                                       std::min<int64_t>(int64_t{locator_} - step, dispMax_ - d));
       if (a != markerA_) emit OnMarkersChanged(this, 4, a, static_cast<int32_t>(a + d));
       break;
     }
     case tmMarkersByB: {
       const int64_t d = int64_t{markerB_} - markerA_;
-      const int32_t b =
-          Limit(px, std::max<int64_t>(dispMin_ + d, int64_t{locator_} + step),
-                std::min<int64_t>(dispMax_, std::max<int64_t>(int64_t{locator_} - step, 0) + d));
+      const int32_t b = ClampEitherWay(
+          px, std::max<int64_t>(dispMin_ + d, int64_t{locator_} + step),
+          std::min<int64_t>(dispMax_, std::max<int64_t>(int64_t{locator_} - step, 0) + d));
       if (b != markerB_) emit OnMarkersChanged(this, 5, static_cast<int32_t>(b - d), b);
       break;
     }
     case tmListMarker:
-      t = Limit(t, dispMin_, dispMax_);
+      t = ClampEitherWay(t, dispMin_, dispMax_);
       emit OnHelpLocatorChanged(this, t);
       SetHelpLocator(t);
       break;

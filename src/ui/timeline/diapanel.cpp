@@ -13,6 +13,7 @@
 #include "show/curves.h"
 #include "show/dia.h"
 #include "show/diatrack.h"
+#include "ui/timeline/panelclamp.h"
 #include "ui/timeline/paneldraw.h"
 #include "ui/widgets/fastfill.h"
 
@@ -30,12 +31,6 @@ constexpr QRgb kRgbRed = 0xFFFF0000;
 constexpr QRgb kRgbBlack = 0xFF000000;
 constexpr int kHandleW = 11;
 constexpr int kHandleH = 10;
-
-int32_t Limit(int64_t v, int64_t lo, int64_t hi) {
-  if (lo > v) return static_cast<int32_t>(lo);
-  if (hi < v) return static_cast<int32_t>(hi);
-  return static_cast<int32_t>(v);
-}
 
 int Map(int64_t V, int64_t A, int64_t B, int64_t C, int64_t D) {
   if (A == B) return static_cast<int>(C);
@@ -70,7 +65,6 @@ void TDiaPanel::SetTrack(TDiaTrack* Track) {
 
 void TDiaPanel::TrackDestroyed() {
   track_ = nullptr;
-  bufferValid_ = false;
 }
 
 void TDiaPanel::SetAlpin(bool V) {
@@ -105,21 +99,6 @@ void TDiaPanel::SetCurves(const TCurveTable* Curves) {
 void TDiaPanel::SetDiaCache(TDiaCache* Cache) {
   diaCache_ = Cache;
   RepaintAll();
-}
-
-void TDiaPanel::SetGridWidth(float V) {
-  StoreGridWidth(V);
-  RepaintAll();
-}
-
-void TDiaPanel::SetDrawGrid(bool V) {
-  TBasePanel::SetDrawGrid(V);
-  RepaintAll();
-}
-
-void TDiaPanel::DoRangeChanged() {
-  bufferValid_ = false;
-  TMediaPanel::DoRangeChanged();
 }
 
 void TDiaPanel::RepaintCue(int i) {
@@ -439,39 +418,39 @@ int32_t TDiaPanel::DragStep(int32_t D) {
   switch (dragMode_) {
     case 1:
       snap(s);
-      D = Limit(D, minDelta_, std::min(e - m22 - s, ii - s));
+      D = ClampLowFirst(D, minDelta_, std::min(e - m22 - s, ii - s));
       ns += D;
       break;
     case 2:
       if (!snap(s)) snap(ii);
-      D = Limit(D, minDelta_, std::min(e - m22 - s, o - ii));
+      D = ClampLowFirst(D, minDelta_, std::min(e - m22 - s, o - ii));
       ns += D, ni += D;
       break;
     case 3:
     case 10:
       snap(ii);
-      D = Limit(D, s - ii, o - ii);
+      D = ClampLowFirst(D, s - ii, o - ii);
       ni += D, guide = ni;
       break;
     case 4:
     case 11:
       snap(o);
-      D = Limit(D, ii - o, e - o);
+      D = ClampLowFirst(D, ii - o, e - o);
       no += D, guide = no;
       break;
     case 5:
       if (!snap(e)) snap(o);
-      D = Limit(D, std::max(m22 + s - e, ii - o), maxDelta_);
+      D = ClampLowFirst(D, std::max(m22 + s - e, ii - o), maxDelta_);
       no += D, ne += D, guide = ne;
       break;
     case 6:
       snap(e);
-      D = Limit(D, std::max(m22 + s - e, o - e), maxDelta_);
+      D = ClampLowFirst(D, std::max(m22 + s - e, o - e), maxDelta_);
       ne += D, guide = ne;
       break;
     case 7:
       if (!snap(s)) snap(e);
-      D = Limit(D, minDelta_, maxDelta_);
+      D = ClampLowFirst(D, minDelta_, maxDelta_);
       ns += D, ni += D, no += D, ne += D, guide = ns;
       break;
     case 8:
@@ -480,20 +459,20 @@ int32_t TDiaPanel::DragStep(int32_t D) {
       [[fallthrough]];
     case 14:
     case 15:
-      D = Limit(D, s - ii, e - o);
+      D = ClampLowFirst(D, s - ii, e - o);
       ni += D, no += D, guide = ni;
       break;
     case 13:
       if (!snap(s)) snap(ii);
-      D = Limit(D, static_cast<int64_t>(p->FadeInEnd) - s, o - ii);
+      D = ClampLowFirst(D, static_cast<int64_t>(p->FadeInEnd) - s, o - ii);
       ns += D, ni += D;
       break;
     case 16:
-      D = Limit(D, s - ii, maxDelta_);
+      D = ClampLowFirst(D, s - ii, maxDelta_);
       ni += D, no += D, ne += D, guide = ni;
       break;
     case 17:
-      D = Limit(D, minDelta_, e - o);
+      D = ClampLowFirst(D, minDelta_, e - o);
       ns += D, ni += D, no += D;
       break;
     default:

@@ -41,8 +41,6 @@ class TDiaPanel : public TMediaPanel {
   void SetCurves(const TCurveTable* Curves);
   void SetDiaCache(TDiaCache* Cache);
 
-  void SetGridWidth(float V) override;
-  void SetDrawGrid(bool V) override;
   bool SnapPixel(int32_t X, int32_t& Time) const override;
 
   void RepaintCue(int i);
@@ -57,7 +55,6 @@ class TDiaPanel : public TMediaPanel {
   int32_t DragStep(int32_t D) override;
   int32_t TimeInfo() const override;
   void EndDrag() override;
-  void DoRangeChanged() override;
   void TrackDestroyed() override;
 
   void paintEvent(QPaintEvent* event) override;

@@ -58,7 +58,7 @@ void TMediaPanel::AttachTrack(TMediaTrack* Track) {
     track_ = nullptr;
     dragMode_ = 0;
     TrackDestroyed();
-    update();
+    RepaintAll();
   };
 }
 
@@ -109,6 +109,21 @@ void TMediaPanel::QueryPolyMove(int& Count, int32_t& MinDelta, int32_t& MaxDelta
 }
 void TMediaPanel::PolyMove(int32_t Delta, bool Moving) {
   if (track_) track_->PolyMove(Delta, Moving);
+}
+
+void TMediaPanel::SetGridWidth(float V) {
+  StoreGridWidth(V);
+  RepaintAll();
+}
+
+void TMediaPanel::SetDrawGrid(bool V) {
+  TBasePanel::SetDrawGrid(V);
+  RepaintAll();
+}
+
+void TMediaPanel::DoRangeChanged() {
+  RepaintAll();
+  TBasePanel::DoRangeChanged();
 }
 
 void TMediaPanel::RepaintAll() {

@@ -20,6 +20,10 @@ class TMediaPanel : public TBasePanel {
   explicit TMediaPanel(QWidget* parent = nullptr);
   ~TMediaPanel() override;
 
+  // The grid is part of the panel's picture.
+  void SetGridWidth(float V) override;
+  void SetDrawGrid(bool V) override;
+
   // The element operations of the shown track; harmless without one.
   int GetCount() const;
   bool GetSelected(int Index) const;
@@ -90,11 +94,14 @@ class TMediaPanel : public TBasePanel {
 
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // A new slice: the picture is drawn anew, and the owner is told.
+  void DoRangeChanged() override;
 
   // Hooks the track's callbacks to this panel; nullptr detaches.
   void AttachTrack(TMediaTrack* Track);
   TMediaTrack* MediaTrack() const { return track_; }
-  // The shown track was destroyed; descendants forget their own pointer to it.
+  // The shown track was destroyed (the picture is already out of date);
+  // descendants forget their own pointer to it.
   virtual void TrackDestroyed() {}
 
   // Whether a press is meant for the elements rather than the cursors.
