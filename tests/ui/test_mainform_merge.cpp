@@ -67,6 +67,7 @@ class TProgressWatch {
   }
   bool seen = false;
   bool appModal = false;
+  bool stayedAfterCancel = false;
   QString title, label;
 
  private:
@@ -84,6 +85,9 @@ class TProgressWatch {
       if (b->text() == QLatin1String("Abbrechen")) {
         clicked_ = true;
         QTest::mouseClick(b, Qt::LeftButton);
+        // The worker cannot have ended yet (that is told through the event
+        // loop): the dialog must still stand in the show's way.
+        stayedAfterCancel = d->isVisible() && !b->isEnabled();
       }
   }
   bool cancel_;
@@ -160,11 +164,12 @@ class MainFormMerge : public testing::Test {
     progressSeen = watch.seen;
     progressAppModal = watch.appModal;
     progressTitle = watch.title;
+    progressStayed = watch.stayedAfterCancel;
   }
 
   QTemporaryDir dir;
   TMergeForm form;
-  bool progressSeen = false, progressAppModal = false;
+  bool progressSeen = false, progressAppModal = false, progressStayed = false;
   QString progressTitle;
 };
 
@@ -277,11 +282,55 @@ TEST_F(MainFormMerge, CancelInTheProgressDialogLeavesNoFile) {
     Merge(action, Out(video ? "lang.avi" : "lang.wav"), true);
     EXPECT_TRUE(progressSeen);
     EXPECT_TRUE(progressAppModal);
+    EXPECT_TRUE(progressStayed);
     EXPECT_FALSE(progressTitle.isEmpty());
     EXPECT_EQ(form.failures, 0);
     EXPECT_TRUE(form.reports.value(0).startsWith(QStringLiteral("Abgebrochen")))
         << form.reports.value(0).toStdString();
     EXPECT_TRUE(OutFiles().isEmpty()) << OutFiles().join(' ').toStdString();
+  }
+}
+
+// The engine's reasons and warnings reach the user: a vanished sample file is
+// told once for all parts, a target that cannot be written and signals at a
+// rate they do not exist for are failures.
+TEST_F(MainFormMerge, ReasonsAndWarningsReachTheUser) {
+  AddSample(0, 0, 1500);
+  const QString gone = AddSample(1, 0, 1000).FileName();
+  ASSERT_TRUE(QFile::remove(gone));
+  AddMarker(200, kMarkerWaveBegin);
+  AddMarker(600, kMarkerWaveBegin);
+  const QString goneName = QFileInfo(gone).fileName();
+
+  Merge("MergeArrangementMarker1", Out("teil.wav"));
+  EXPECT_EQ(form.failures, 0);
+  const QString report = form.reports.value(0);
+  EXPECT_TRUE(report.contains(QStringLiteral("Hinweise:"))) << report.toStdString();
+  EXPECT_EQ(report.count(goneName), 1) << report.toStdString();
+  EXPECT_EQ(OutFiles(), (QStringList{"teil01.WAV", "teil02.WAV"}));
+
+  struct TCase {
+    const char* what;
+    QString file;
+    int sampleFreq;
+    int cueSignalMode;
+    const char* reasonHas;
+  };
+  const TCase cases[] = {
+      {"a folder that is a file", Out("teil01.WAV/x.wav"), 44100, 0, "teil01.WAV"},
+      {"signal at 48 kHz", Out("x.wav"), 48000, 2, "44100"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.reports.clear();
+    form.failures = 0;
+    form.Settings().Audio.SampleFreq = c.sampleFreq;
+    form.Settings().General.CueSignalMode = c.cueSignalMode;
+    Merge("MergeArrangementCueTc1", c.file);
+    EXPECT_EQ(form.failures, 1);
+    EXPECT_TRUE(form.reports.value(0).contains(QLatin1String(c.reasonHas)))
+        << form.reports.value(0).toStdString();
+    EXPECT_EQ(OutFiles(), (QStringList{"teil01.WAV", "teil02.WAV"}));
   }
 }
 
