@@ -270,6 +270,28 @@ TEST_F(MainFormMerge, NothingChosenOrNothingToMixWritesNothing) {
   EXPECT_TRUE(OutFiles().isEmpty());
 }
 
+// While the show plays nothing is mixed and no dialog comes.
+TEST_F(MainFormMerge, NotWhilePlaying) {
+  AddSample(0, 0, 1500).Selected = true;
+  AddMarker(200, kMarkerWaveBegin);
+  form.Settings().General.GlobalMode = 2;  // the internal clock plays without a sound card
+  form.ApplySettings();
+  ASSERT_TRUE(form.StartPlay());
+  QLabel* status = form.Arranger().StatusPanel(0);
+  for (const char* action : {"MergeArrangementCueTc1", "MergeSelectedSamples1",
+                             "MergeArrangementMarker1", "MergeToAvi1"}) {
+    SCOPED_TRACE(action);
+    status->clear();
+    form.MenuAction(QString::fromLatin1(action))->trigger();
+    EXPECT_TRUE(status->text().contains(QStringLiteral("Wiedergabe")))
+        << status->text().toStdString();
+  }
+  form.StopPlay();
+  EXPECT_TRUE(form.filters.isEmpty());
+  EXPECT_TRUE(form.reports.isEmpty());
+  EXPECT_TRUE(OutFiles().isEmpty());
+}
+
 // "Abbrechen" in the modal progress dialog stops a long mixdown; neither the
 // target nor a side file is left.
 TEST_F(MainFormMerge, CancelInTheProgressDialogLeavesNoFile) {
