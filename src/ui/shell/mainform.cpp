@@ -195,6 +195,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectTransport();
   ConnectArranger();
   ConnectCommands();
+  ConnectMergeCommands();
   UpdateFixedHeight();
   resize(kFormWidth, height());
   move(kFormLeft, kFormTop);

@@ -138,7 +138,20 @@ class TMainForm : public QMainWindow {
   void Speichern1Click();
   void SpeichernUnter1Click();
 
+  // The mixdown ("Merge") commands, in mainform_merge.cpp.
+  void MergeAllClick();
+  void MergeSelectNoCueClick();
+  void MergeMarkersItemClick();
+  void MergetoAVIClick();
+
  private:
+  void ConnectMergeCommands();
+  bool CanMerge(bool SomethingToMix, const QString& Nothing);
+  QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
+  void RunMerge(struct TMergeJob& Job);
+  // The end of a mixdown: what was written, or why not. Tests read it here.
+  virtual void ReportMergeResult(const QString& Text, bool Failed);
+
   void CreateMenus();
   void CreateToolBar();
   void CreateToolButtons();

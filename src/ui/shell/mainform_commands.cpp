@@ -23,9 +23,11 @@ namespace {
 // What has a handler so far; everything else on the menu and the tool bar
 // belongs to a window or command still to come.
 const char* const kHandledActions[] = {
-    "NeuesProjekt1", "Oeffnen1",      "Speichern1",        "SpeichernUnter1",  "Open427Project1",
-    "Exit1",         "Rueckgaengig1", "Wiederherstellen1", "ProjektorStatus1", "SpeedButtons1",
-    "AudioControl1", "Display1",      "SpektrumAnalyzer1", "Comments1"};
+    "NeuesProjekt1", "Oeffnen1", "Speichern1", "SpeichernUnter1", "Open427Project1", "Exit1",
+    "Rueckgaengig1", "Wiederherstellen1", "ProjektorStatus1", "SpeedButtons1", "AudioControl1",
+    "Display1", "SpektrumAnalyzer1", "Comments1",
+    // The mixdown commands.
+    "MergeArrangementCueTc1", "MergeSelectedSamples1", "MergeArrangementMarker1", "MergeToAvi1"};
 const char* const kHandledButtons[] = {
     "BtnNeuesProjekt", "BtnOeffnen", "BtnSichern", "BtnEditMode", "BtnSelectToEnd", "BtnZoomIn",
     "BtnZoomOut",      "BtnBeenden", "BtnSync",    "BtnStop",     "BtnStart",       "BtnGoToZero"};
