@@ -17,7 +17,9 @@
 #include "show/diatrack.h"
 #include "show/show.h"
 #include "strings/gettext.h"
+#include "ui/playback/statuswindow.h"
 #include "ui/shell/mainform.h"
+#include "ui/timeline/arranger.h"
 
 namespace kadrin {
 namespace {
@@ -113,6 +115,58 @@ TEST(MainFormTransport, EnterAddsOneMarkerAtTheLocator) {
   EXPECT_EQ(f.form.Show().Markers().Count(), 1);
   EXPECT_EQ(f.form.MenuAction("Rueckgaengig1")->text(),
             QStringLiteral("&Rückgängig: Marker hinzufügen"));
+}
+
+// Every window passes its keys to the main window's handler: space plays and
+// stops, Enter adds a marker, other keys do neither; Alt+F4 on the arranger
+// closes the program rather than the working area.
+TEST(MainFormTransport, KeysFromEveryWindow) {
+  struct {
+    const char* window;
+    std::function<QWidget*(TMainForm&)> target;
+  } const windows[] = {
+      {"main window", [](TMainForm& F) -> QWidget* { return &F; }},
+      {"arranger", [](TMainForm& F) -> QWidget* { return &F.Arranger(); }},
+      {"status window", [](TMainForm& F) -> QWidget* { return &F.StatusWindow(); }},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.window);
+    TFormFixture f;
+    QWidget* target = w.target(f.form);
+    target->show();
+    QTest::keyClick(target, Qt::Key_F5);
+    EXPECT_FALSE(f.Playing());
+    EXPECT_EQ(f.form.Show().Markers().Count(), 0);
+    QTest::keyClick(target, Qt::Key_Space);
+    EXPECT_TRUE(f.Playing());
+    QTest::keyClick(target, Qt::Key_Space);
+    EXPECT_FALSE(f.Playing());
+    f.form.UserMoveLocator(7000);
+    QTest::keyClick(target, Qt::Key_Return);
+    QTest::keyClick(target, Qt::Key_Enter);
+    ASSERT_EQ(f.form.Show().Markers().Count(), 1);
+    EXPECT_EQ(f.form.Show().Markers()[0].Time, 7000);
+  }
+}
+
+TEST(MainFormTransport, ClosingTheArrangerClosesTheProgram) {
+  struct {
+    const char* how;
+    std::function<void(TArrangerForm&)> close;
+  } const cases[] = {
+      {"Alt+F4", [](TArrangerForm& A) { QTest::keyClick(&A, Qt::Key_F4, Qt::AltModifier); }},
+      {"window manager", [](TArrangerForm& A) { A.close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TFormFixture f;
+    f.form.Show().SetModified(false);
+    bool closed = false;
+    QObject::connect(&f.form, &TMainForm::Closed, [&] { closed = true; });
+    c.close(f.form.Arranger());
+    EXPECT_TRUE(f.form.Arranger().isVisible()) << "the working area stays";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 2000));
+  }
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ void TMainForm::ConnectArranger() {
   connect(a, &TArrangerForm::OnKeyPressed, this, [this](QKeyEvent* E) {
     if (HandleKey(E)) E->accept();
   });
+  // Queued: the arranger's close event has ended before the program closes.
+  connect(a, &TArrangerForm::OnCloseRequested, this, &TMainForm::close, Qt::QueuedConnection);
 }
 
 void TMainForm::SyncToggled(bool Down) {

@@ -1,5 +1,6 @@
 #include "ui/timeline/arranger.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -555,11 +556,21 @@ void TArrangerForm::VertScrollPanelTrack(int32_t First) {
   ViewChanged();
 }
 
+void TArrangerForm::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  emit OnCloseRequested();
+}
+
 int TArrangerForm::Ask(const QString& Text, QMessageBox::StandardButtons Buttons) {
   return QMessageBox::question(this, QStringLiteral("KADRIN"), Text, Buttons);
 }
 
 void TArrangerForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
+    event->accept();
+    emit OnCloseRequested();
+    return;
+  }
   event->ignore();
   emit OnKeyPressed(event);
   if (!event->isAccepted()) QWidget::keyPressEvent(event);

@@ -214,6 +214,9 @@ class TArrangerForm : public QWidget {
   void OnEditModeChanged(bool On);
   // Keys go to the main window's handler (space, Enter), which may take them.
   void OnKeyPressed(QKeyEvent* Event);
+  // The arranger does not close by itself: closing it (Alt+F4, the window
+  // manager) asks for the main window to close, which ends the program.
+  void OnCloseRequested();
 
  protected:
   // Questions to the user; tests answer them.
@@ -232,6 +235,7 @@ class TArrangerForm : public QWidget {
 
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
