@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <array>
 #include <deque>
 #include <vector>
@@ -94,6 +95,22 @@ QStringList Listing(const QString& Dir) {
   names.sort();
   return names;
 }
+
+// What a label showed each time it was painted.
+class TPaintedTexts : public QObject {
+ public:
+  explicit TPaintedTexts(QLabel* Label) : label_(Label) { Label->installEventFilter(this); }
+  QStringList texts;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* E) override {
+    if (Watched == label_ && E->type() == QEvent::Paint) texts << label_->text();
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+};
 
 // Each slide event as projector, tray, position and its four times.
 std::vector<std::array<int32_t, 7>> SlideEvents(const TShow& Show) {
@@ -243,6 +260,8 @@ TEST(MainFormFileCommands, BlocksLoadAsOneUndoStep) {
 class ProjectFiles : public ::testing::Test {
  protected:
   void SetUp() override {
+    form.Arranger().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form.Arranger()));
     ASSERT_TRUE(QDir(dir.path()).mkpath("pics"));
     ASSERT_TRUE(QDir(dir.path()).mkpath("waves"));
     TDia::SetPictureDir(dir.filePath("pics"));
@@ -291,12 +310,20 @@ TEST_F(ProjectFiles, ExportCopiesEachFileOnce) {
     const QString out = dir.filePath(QStringLiteral("aus-") + c.action);
     ASSERT_TRUE(QDir().mkpath(out));
     form.fileNames = {out};
+    TPaintedTexts shown(form.Arranger().StatusPanel(0));
     Trigger(form, c.action);
     QStringList expected = c.files;
     expected.sort();
     EXPECT_EQ(Listing(out), expected);
     EXPECT_TRUE(form.errors.isEmpty()) << form.errors.join('\n').toStdString();
-    EXPECT_TRUE(form.Arranger().StatusPanel(0)->text().isEmpty());
+    // Each file's name in the status bar while it is copied, then nothing.
+    QStringList names;
+    for (const QString& t : shown.texts)
+      if (!t.isEmpty()) names << t.section(QStringLiteral("  "), 1);
+    names.sort();
+    EXPECT_EQ(names, expected);
+    ASSERT_FALSE(shown.texts.isEmpty());
+    EXPECT_TRUE(shown.texts.back().isEmpty());
   }
   // A picture is copied as it is.
   QFile copy(dir.filePath("aus-BitmapsExportieren1/000000a1.kdc"));
