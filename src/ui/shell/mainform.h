@@ -28,6 +28,7 @@ class TDiaCache;
 class TShowPlayer;
 class TStatusWindow;
 class TWavePeaks;
+enum class TExportKind;
 
 enum class TMenuKind { Menu, Item, Check, Separator };
 
@@ -124,6 +125,10 @@ class TMainForm : public QMainWindow {
   virtual QMessageBox::StandardButton Ask(const QString& Text,
                                           QMessageBox::StandardButtons Buttons);
   virtual void ShowError(const QString& Text);
+  // The folder dialog of the project export ("" = cancelled) and a plain
+  // message that is no error.
+  virtual QString AskFolder(const QString& Title);
+  virtual void ShowInfo(const QString& Text);
 
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -137,6 +142,18 @@ class TMainForm : public QMainWindow {
   void Open427Project1Click();
   void Speichern1Click();
   void SpeichernUnter1Click();
+  // The legacy files, blocks, project export and picture conversion
+  // (mainform_filecmds.cpp).
+  void ImportKadrin231Click();
+  void ExportKadrin231Click();
+  void SaveBlock1Click();
+  void LoadBlock1Click();
+  void LoadBlockAtLocator1Click();
+  void BitmapsExportieren1Click();
+  void WavesExportieren1Click();
+  void AllesExportieren1Click();
+  void BitmapsLoeschen1Click();
+  void KdbToKdcConvert1Click();
 
   // The mixdown ("Merge") commands, in mainform_merge.cpp.
   void MergeAllClick();
@@ -181,6 +198,15 @@ class TMainForm : public QMainWindow {
   void SetPlayingLocks(bool Playing);
   void Timer100Tick();
   QString ProjectFilter(const char* Extension, int TextNo) const;
+  // Helpers of mainform_filecmds.cpp.
+  void ConnectMoreFileCommands();
+  void LoadBlock(bool AtLocator);
+  void ExportProjectFiles(TExportKind Kind, int TitleNo, const char* Title);
+  void WriteLayoutFile(const QString& File);
+  void ShowProgress(const QString& Text);
+  // After a change made outside the arranger: ListsToo rebuilds the lists
+  // and sends the state at the locator before every track is drawn again.
+  void RedrawTracks(bool ListsToo);
 
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;

@@ -22,12 +22,20 @@ namespace {
 
 // What has a handler so far; everything else on the menu and the tool bar
 // belongs to a window or command still to come.
+// clang-format off
 const char* const kHandledActions[] = {
+    // File, edit and window commands.
     "NeuesProjekt1", "Oeffnen1", "Speichern1", "SpeichernUnter1", "Open427Project1", "Exit1",
     "Rueckgaengig1", "Wiederherstellen1", "ProjektorStatus1", "SpeedButtons1", "AudioControl1",
     "Display1", "SpektrumAnalyzer1", "Comments1",
+    // Legacy files, blocks, project export and picture conversion.
+    "ImportKadrin231", "ExportKadrin231", "SaveBlock1", "LoadBlock1", "LoadBlockAtLocator1",
+    "BitmapsExportieren1", "WavesExportieren1", "AllesExportieren1", "BitmapsLoeschen1",
+    "KdbToKdcConvert1",
     // The mixdown commands.
-    "MergeArrangementCueTc1", "MergeSelectedSamples1", "MergeArrangementMarker1", "MergeToAvi1"};
+    "MergeArrangementCueTc1", "MergeSelectedSamples1", "MergeArrangementMarker1", "MergeToAvi1",
+};
+// clang-format on
 const char* const kHandledButtons[] = {
     "BtnNeuesProjekt", "BtnOeffnen", "BtnSichern", "BtnEditMode", "BtnSelectToEnd", "BtnZoomIn",
     "BtnZoomOut",      "BtnBeenden", "BtnSync",    "BtnStop",     "BtnStart",       "BtnGoToZero"};

@@ -63,6 +63,7 @@ void TMainForm::ConnectFileCommands() {
   UpdateUndoActions();
   slowTimer_.setInterval(TProjectDocument::kAutosaveStepS * 1000);
   connect(&slowTimer_, &QTimer::timeout, this, &TMainForm::SlowTimerTick);
+  ConnectMoreFileCommands();
 }
 
 void TMainForm::StartUp() {
