@@ -316,7 +316,8 @@ bool SaveShow(TShow& Show, const QString& FileName, bool IsProject,
                 : file.ErrorText();
     return false;
   }
-  Show.SetModified(false);
+  // A block is no save of the project: what is unsaved there stays so.
+  if (IsProject) Show.SetModified(false);
   return true;
 }
 

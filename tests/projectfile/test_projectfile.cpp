@@ -132,7 +132,9 @@ TEST_F(ProjectFile, BlockMergesAtTheLocatorIntoOccupiedSlots) {
                                   {"time": 50000, "relays": "B"}]}],
     "curves": [{}, {}, {"name": "Blockkurve"}],
     "markers": [{"time": 10000, "name": "im Block"}]})");
+  source.SetModified(true);
   Save(source, "teil.kb5", false);
+  EXPECT_TRUE(source.Modified()) << "a block is no save of the project";
   EXPECT_EQ(BlockStart(Path("teil.kb5"), options_), 10000);
   EXPECT_EQ(BlockStart(Path("teil.kd5"), options_), 10000);  // the extension is set
   const QList<QByteArray> lines = DecipherFile(Path("teil.kb5"));

@@ -166,7 +166,7 @@ TEST(MainFormFileCommands, LegacyExportAndImportRoundTrip) {
   Trigger(form, "ImportKadrin231");
   ASSERT_EQ(form.errors.size(), 1);
   EXPECT_TRUE(form.errors[0].contains("kaputt.kdx"));
-  EXPECT_TRUE(form.errors[0].contains("keine Kadrin-2/3-Datei")) << form.errors[0].toStdString();
+  EXPECT_TRUE(form.errors[0].contains("No KADRIN file.")) << form.errors[0].toStdString();
   EXPECT_TRUE(SlideEvents(form.Show()).empty());
   EXPECT_FALSE(form.Document().Modified());
 }

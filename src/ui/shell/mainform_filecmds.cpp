@@ -128,12 +128,8 @@ void TMainForm::ImportKadrin231Click() {
     RedrawTracks(true);
   }
   if (!r.Ok) {
-    // The reader's own words for a foreign file are not the user's language.
-    const QString why = r.Error.startsWith(QLatin1String("No KADRIN"))
-                            ? QStringLiteral("Die Datei ist keine Kadrin-2/3-Datei.")
-                            : r.Error;
-    ShowError(
-        QStringLiteral("Import aus „%1“ nicht möglich.\n%2").arg(QFileInfo(name).fileName(), why));
+    ShowError(QStringLiteral("Import aus „%1“ nicht möglich.\n%2")
+                  .arg(QFileInfo(name).fileName(), r.Error));
     return;
   }
   if (!r.Warning.isEmpty()) ShowInfo(r.Warning);
@@ -165,15 +161,12 @@ void TMainForm::SaveBlock1Click() {
       AskSaveFileName(Text(381, "Block speichern unter"), ProjectFilter("kb5", 380), QString());
   if (name.isEmpty()) return;
   const QString target = ChangedExtension(name, ".kb5");
-  // A block is no save of the project: what was unsaved stays unsaved.
-  const bool modified = show_->Modified();
   QString error;
   bool ok = false;
   {
     TWaitCursor wait;
     ok = SaveShow(*show_, target, false, document_->Options, error);
   }
-  if (modified) show_->SetModified(true);
   if (!ok) {
     ShowError(error);
     return;
