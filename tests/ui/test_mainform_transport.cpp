@@ -149,6 +149,28 @@ TEST(MainFormTransport, KeysFromEveryWindow) {
   }
 }
 
+// The comments panel shows the comment of the last marker at or before the
+// locator.
+TEST(MainFormTransport, CommentOfTheMarkerAtTheLocator) {
+  TFormFixture f;
+  for (auto [time, comment] : {std::pair{2000, "Einlass"}, std::pair{9000, "Pause"}}) {
+    TMarker m;
+    m.Time = time;
+    m.Comment = QString::fromUtf8(comment);
+    f.form.Show().Markers().Add(m);
+  }
+  auto* label = f.form.findChild<QLabel*>("CommentLabel");
+  const struct {
+    int32_t locator;
+    const char* comment;
+  } cases[] = {{1999, ""},      {2000, "Einlass"}, {8999, "Einlass"},
+               {9000, "Pause"}, {60000, "Pause"},  {0, ""}};
+  for (const auto& c : cases) {
+    f.form.UserMoveLocator(c.locator);
+    EXPECT_EQ(label->text(), QString::fromUtf8(c.comment)) << c.locator;
+  }
+}
+
 TEST(MainFormTransport, ClosingTheArrangerClosesTheProgram) {
   struct {
     const char* how;

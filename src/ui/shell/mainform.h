@@ -194,6 +194,7 @@ class TMainForm : public QMainWindow {
   void StoreTrackRows();
   void SyncToggled(bool Down);
   void ShowLocator(int32_t Ms);
+  void ShowMarkerComment(int32_t Ms);
   void ReportController(const QString& Text);
   void SetPlayingLocks(bool Playing);
   void Timer100Tick();

@@ -116,6 +116,7 @@ void TMainForm::ConnectArranger() {
   connect(a, &TArrangerForm::OnStartRequested, this, [this] { StartPlay(); });
   connect(a, &TArrangerForm::OnTimeDisplay, this, [this](int32_t T) {
     findChild<QLabel*>(QStringLiteral("TimeDisplay"))->setText(FormatTime(T, false, true));
+    ShowMarkerComment(T);
   });
   connect(a, &TArrangerForm::OnEditModeChanged, this,
           [this](bool On) { ToolButton("BtnEditMode")->setChecked(On); });
@@ -148,6 +149,14 @@ void TMainForm::ReportController(const QString& Text) {
 void TMainForm::ShowLocator(int32_t Ms) {
   findChild<QLabel*>(QStringLiteral("TimeDisplay"))->setText(FormatTime(Ms, false, true));
   emit OnLocatorShown(Ms);
+}
+
+void TMainForm::ShowMarkerComment(int32_t Ms) {
+  // The comment of the last marker at or before the locator.
+  const TMarkerList& markers = show_->Markers();
+  const int i = markers.FirstIndexAfter(Ms) - 1;
+  findChild<QLabel*>(QStringLiteral("CommentLabel"))
+      ->setText(i >= 0 && i < markers.Count() ? markers[i].Comment : QString());
 }
 
 void TMainForm::SetPlayingLocks(bool Playing) {
