@@ -94,6 +94,7 @@ void TMainForm::ApplySettings() {
     d.projectors[static_cast<size_t>(i)] =
         settings_.Projectors[static_cast<size_t>(i)].DefProjector;
   arranger_->SetEventDefaults(d);
+  arranger_->SetSampleFreq(settings_.Audio.SampleFreq);
   // The display switches go to every track panel.
   const TDisplayValues& v = settings_.Display;
   for (int i = 0; i < kAllTracks; ++i) {

@@ -122,6 +122,7 @@ void TMainForm::ConnectArranger() {
   connect(a, &TArrangerForm::OnKeyPressed, this, [this](QKeyEvent* E) {
     if (HandleKey(E)) E->accept();
   });
+  connect(a, &TArrangerForm::OnSaveRequested, this, &TMainForm::Speichern1Click);
 }
 
 void TMainForm::SyncToggled(bool Down) {
