@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "controller/hardware.h"
 #include "platform/markerlist.h"
 #include "playback/projectdocument.h"
 #include "playback/showplayer.h"
@@ -18,6 +19,9 @@
 #include "show/show.h"
 #include "strings/gettext.h"
 #include "ui/shell/mainform.h"
+#include "ui/timeline/arranger.h"
+#include "ui/timeline/scrollpanel.h"
+#include "ui/timeline/timepanel.h"
 
 namespace kadrin {
 namespace {
@@ -89,6 +93,29 @@ TEST(MainFormTransport, StartAndStopLockAndUnlock) {
     QTest::mouseClick(f.Button("BtnGoToZero"), Qt::LeftButton);
     EXPECT_EQ(f.form.Player().Transport().Locator(), 0);
     EXPECT_EQ(f.Time(), QStringLiteral("0:00.000"));
+  }
+}
+
+// A clock report of the controller moves the arranger's locator, on the
+// controller's timecode only.
+TEST(MainFormTransport, TheControllersClockMovesTheArrangersLocator) {
+  const struct {
+    int mode;
+    int32_t locator;
+  } cases[] = {{1, 7000}, {2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TFormFixture f;
+    f.form.Settings().General.GlobalMode = c.mode;
+    f.form.ApplySettings();
+    THardware& h = f.form.Player().Hardware();
+    h.SetTime(7000);
+    ASSERT_TRUE(h.OnTimecodeChange);
+    h.OnTimecodeChange(&h);
+    EXPECT_EQ(f.form.Arranger().TimePanel()->Locator(), c.locator);
+    EXPECT_EQ(f.form.Arranger().HorScrollPanel()->Locator(), c.locator);
+    EXPECT_EQ(f.form.Player().Transport().Locator(), c.locator);
+    EXPECT_EQ(f.Time(), c.locator ? QStringLiteral("0:07.000") : QStringLiteral("0:00.000"));
   }
 }
 
