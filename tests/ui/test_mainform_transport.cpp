@@ -14,6 +14,7 @@
 #include "platform/markerlist.h"
 #include "playback/projectdocument.h"
 #include "playback/showplayer.h"
+#include "show/audiotrack.h"
 #include "show/cue.h"
 #include "show/diatrack.h"
 #include "show/show.h"
@@ -21,7 +22,9 @@
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/scrollpanel.h"
+#include "ui/timeline/statuspanel.h"
 #include "ui/timeline/timepanel.h"
+#include "ui/widgets/speedbutton.h"
 
 namespace kadrin {
 namespace {
@@ -117,6 +120,22 @@ TEST(MainFormTransport, TheControllersClockMovesTheArrangersLocator) {
     EXPECT_EQ(f.form.Player().Transport().Locator(), c.locator);
     EXPECT_EQ(f.Time(), c.locator ? QStringLiteral("0:07.000") : QStringLiteral("0:00.000"));
   }
+}
+
+// Undo and redo of a header's switch: the header shows the track as the step
+// left it, so that its next change does not bring the undone state back.
+TEST(MainFormTransport, UndoOfAHeaderChangeShowsInTheHeader) {
+  TFormFixture f;
+  auto* header = static_cast<TAudioStatusPanel*>(f.form.Arranger().Header(0));
+  QTest::mouseClick(header->MuteButton(), Qt::LeftButton);
+  ASSERT_TRUE(f.form.Show().AudioTrack(0).Muted());
+  ASSERT_TRUE(header->Muted());
+  f.form.MenuAction("Rueckgaengig1")->trigger();
+  EXPECT_FALSE(f.form.Show().AudioTrack(0).Muted());
+  EXPECT_FALSE(header->Muted());
+  f.form.MenuAction("Wiederherstellen1")->trigger();
+  EXPECT_TRUE(f.form.Show().AudioTrack(0).Muted());
+  EXPECT_TRUE(header->Muted());
 }
 
 // Enter puts a marker at the locator, once.

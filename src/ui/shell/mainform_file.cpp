@@ -55,9 +55,12 @@ void TMainForm::ConnectFileCommands() {
   redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
   connect(undo, &QAction::triggered, this, [this] {
     if (!player_->Transport().Playing() && show_->Undo().CanUndo()) show_->Undo().Undo();
+    // The headers show the tracks as the step left them.
+    arranger_->ShowTrackStates();
   });
   connect(redo, &QAction::triggered, this, [this] {
     if (!player_->Transport().Playing() && show_->Undo().CanRedo()) show_->Undo().Redo();
+    arranger_->ShowTrackStates();
   });
   show_->Undo().OnChanged = [this] { UpdateUndoActions(); };
   UpdateUndoActions();
