@@ -114,6 +114,15 @@ bool TWavePeaks::Wait(const QString& FileName, int TimeoutMs) const {
   return it != entries_.end() && it->second.Data;
 }
 
+int TWavePeaks::Progress(const QString& FileName) const {
+  const QString key = Key(FileName);
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return 0;
+  if (it->second.Data) return 100;
+  return key == computing_ ? computed_.load() : 0;
+}
+
 int TWavePeaks::ComputeCount() const {
   std::lock_guard lock(mutex_);
   return computeCount_;
@@ -128,8 +137,12 @@ void TWavePeaks::Run() {
       if (stop_) return;
       key = queue_.front();
       queue_.pop_front();
+      computing_ = key;
+      computed_ = 0;
     }
     Produce(key);
+    std::lock_guard lock(mutex_);
+    computing_.clear();
   }
 }
 
@@ -197,6 +210,7 @@ std::shared_ptr<const TWavePeaks::TData> TWavePeaks::Compute(const QString& Key)
       }
     }
     frames += got;
+    computed_ = static_cast<int>(frames * 100 / std::max<int64_t>(source.Frames(), 1));
     if (got < TWaveSource::kMaxBlock) break;  // end, or a damaged file: keep what was read
   }
   if (frames == 0)

@@ -60,6 +60,11 @@ class TWavePeaks {
   bool Fill(const QString& FileName, int64_t From, int64_t To, TPeakColumn* Out, int Columns,
             bool* DirectMode = nullptr) const;
 
+  // How far the data of a requested file is, 0..100: 100 when ready, the
+  // share of the file read while it is being computed, 0 while it waits in
+  // the queue or failed. Lets a window show progress without blocking.
+  int Progress(const QString& FileName) const;
+
   // Number of files computed from their sound data (not from the cache).
   int ComputeCount() const;
 
@@ -102,6 +107,8 @@ class TWavePeaks {
   bool stop_ = false;
   std::atomic<bool> abort_{false};  // lets a long computation give up at shutdown
   int computeCount_ = 0;
+  QString computing_;                     // the key Compute works on, under mutex_
+  mutable std::atomic<int> computed_{0};  // its progress in percent
   std::thread worker_;
 };
 

@@ -55,11 +55,13 @@ TEST_F(WavePeaksTest, ColumnsMatchADirectScanOfTheFile) {
   const QString mono = Make("mono.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, frames);
   TWavePeaks peaks(CacheDir());
   EXPECT_FALSE(peaks.Fill(stereo, 0, frames, nullptr, 0));  // not requested yet
+  EXPECT_EQ(peaks.Progress(stereo), 0);
   for (const QString& name : {stereo, mono}) {
     SCOPED_TRACE(name.toStdString());
     peaks.Request(name);
     ASSERT_TRUE(peaks.Wait(name, 20000));
     EXPECT_TRUE(peaks.Ready(name));
+    EXPECT_EQ(peaks.Progress(name), 100);
 
     // From the stored blocks: three whole blocks per column.
     std::vector<TPeakColumn> cols = Columns(peaks, name, 0, frames, 40, false);
@@ -148,6 +150,7 @@ TEST_F(WavePeaksTest, UnreadableFileReportsItsError) {
   peaks.Request(missing);
   EXPECT_FALSE(peaks.Wait(missing, 20000));
   EXPECT_FALSE(peaks.Ready(missing));
+  EXPECT_EQ(peaks.Progress(missing), 0);
   TPeakColumn col;
   try {
     peaks.Fill(missing, 0, 100, &col, 1);

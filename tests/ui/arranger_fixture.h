@@ -60,6 +60,23 @@ class TTestArranger : public TArrangerForm {
   }
 
  public:
+  // The wave file dialogs' answers in turn (none left = cancelled), and what
+  // the user was told.
+  std::vector<QString> waveAnswers;
+  std::vector<bool> waveSaves;
+  std::vector<QString> told;
+
+ protected:
+  QString AskWaveFile(const QString&, bool Save, const QString&) override {
+    waveSaves.push_back(Save);
+    if (waveAnswers.empty()) return {};
+    QString a = waveAnswers.front();
+    waveAnswers.erase(waveAnswers.begin());
+    return a;
+  }
+  void Inform(const QString& Text, QMessageBox::Icon) override { told.push_back(Text); }
+
+ public:
   // Where the next drag is dropped, instead of the platform's drag loop.
   QWidget* dropOn = nullptr;
   QPoint dropAt;

@@ -10,9 +10,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "controller/hardware.h"
 #include "platform/markerlist.h"
 #include "playback/projectdocument.h"
 #include "playback/showplayer.h"
+#include "show/audiotrack.h"
 #include "show/cue.h"
 #include "show/diatrack.h"
 #include "show/show.h"
@@ -20,6 +22,10 @@
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/scrollpanel.h"
+#include "ui/timeline/statuspanel.h"
+#include "ui/timeline/timepanel.h"
+#include "ui/widgets/speedbutton.h"
 
 namespace kadrin {
 namespace {
@@ -92,6 +98,45 @@ TEST(MainFormTransport, StartAndStopLockAndUnlock) {
     EXPECT_EQ(f.form.Player().Transport().Locator(), 0);
     EXPECT_EQ(f.Time(), QStringLiteral("0:00.000"));
   }
+}
+
+// A clock report of the controller moves the arranger's locator, on the
+// controller's timecode only.
+TEST(MainFormTransport, TheControllersClockMovesTheArrangersLocator) {
+  const struct {
+    int mode;
+    int32_t locator;
+  } cases[] = {{1, 7000}, {2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TFormFixture f;
+    f.form.Settings().General.GlobalMode = c.mode;
+    f.form.ApplySettings();
+    THardware& h = f.form.Player().Hardware();
+    h.SetTime(7000);
+    ASSERT_TRUE(h.OnTimecodeChange);
+    h.OnTimecodeChange(&h);
+    EXPECT_EQ(f.form.Arranger().TimePanel()->Locator(), c.locator);
+    EXPECT_EQ(f.form.Arranger().HorScrollPanel()->Locator(), c.locator);
+    EXPECT_EQ(f.form.Player().Transport().Locator(), c.locator);
+    EXPECT_EQ(f.Time(), c.locator ? QStringLiteral("0:07.000") : QStringLiteral("0:00.000"));
+  }
+}
+
+// Undo and redo of a header's switch: the header shows the track as the step
+// left it, so that its next change does not bring the undone state back.
+TEST(MainFormTransport, UndoOfAHeaderChangeShowsInTheHeader) {
+  TFormFixture f;
+  auto* header = static_cast<TAudioStatusPanel*>(f.form.Arranger().Header(0));
+  QTest::mouseClick(header->MuteButton(), Qt::LeftButton);
+  ASSERT_TRUE(f.form.Show().AudioTrack(0).Muted());
+  ASSERT_TRUE(header->Muted());
+  f.form.MenuAction("Rueckgaengig1")->trigger();
+  EXPECT_FALSE(f.form.Show().AudioTrack(0).Muted());
+  EXPECT_FALSE(header->Muted());
+  f.form.MenuAction("Wiederherstellen1")->trigger();
+  EXPECT_TRUE(f.form.Show().AudioTrack(0).Muted());
+  EXPECT_TRUE(header->Muted());
 }
 
 // Enter puts a marker at the locator, once.

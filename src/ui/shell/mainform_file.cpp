@@ -55,9 +55,12 @@ void TMainForm::ConnectFileCommands() {
   redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
   connect(undo, &QAction::triggered, this, [this] {
     if (!player_->Transport().Playing() && show_->Undo().CanUndo()) show_->Undo().Undo();
+    // The headers show the tracks as the step left them.
+    arranger_->ShowTrackStates();
   });
   connect(redo, &QAction::triggered, this, [this] {
     if (!player_->Transport().Playing() && show_->Undo().CanRedo()) show_->Undo().Redo();
+    arranger_->ShowTrackStates();
   });
   show_->Undo().OnChanged = [this] { UpdateUndoActions(); };
   UpdateUndoActions();
@@ -95,6 +98,7 @@ void TMainForm::ApplySettings() {
     d.projectors[static_cast<size_t>(i)] =
         settings_.Projectors[static_cast<size_t>(i)].DefProjector;
   arranger_->SetEventDefaults(d);
+  arranger_->SetSampleFreq(settings_.Audio.SampleFreq);
   // The display switches go to every track panel.
   const TDisplayValues& v = settings_.Display;
   for (int i = 0; i < kAllTracks; ++i) {

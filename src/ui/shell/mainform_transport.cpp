@@ -125,6 +125,7 @@ void TMainForm::ConnectArranger() {
   });
   // Queued: the arranger's close event has ended before the program closes.
   connect(a, &TArrangerForm::OnCloseRequested, this, &TMainForm::close, Qt::QueuedConnection);
+  connect(a, &TArrangerForm::OnSaveRequested, this, &TMainForm::Speichern1Click);
 }
 
 void TMainForm::SyncToggled(bool Down) {

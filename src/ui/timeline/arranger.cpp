@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/wavepeaks.h"
 #include "show/auxcue.h"
 #include "show/cue.h"
 #include "show/sample.h"
@@ -83,6 +84,8 @@ TArrangerForm::TArrangerForm(TShow& Show, QWidget* parent)
 
 TArrangerForm::~TArrangerForm() {
   show_.Markers().OnChange = nullptr;
+  if (wavePeaks_)
+    for (const QString& f : wavesPending_) wavePeaks_->Release(f);
 }
 
 void TArrangerForm::MarkerListChanged() {
@@ -95,6 +98,10 @@ void TArrangerForm::MarkerListChanged() {
 }
 
 void TArrangerForm::SetWavePeaks(TWavePeaks* Peaks) {
+  if (wavePeaks_)
+    for (const QString& f : wavesPending_) wavePeaks_->Release(f);
+  wavesPending_.clear();
+  wavePeaks_ = Peaks;
   for (int i = 0; i < kAudioTracks; ++i)
     static_cast<TAudioPanel*>(tracks_[static_cast<size_t>(i)])->SetWavePeaks(Peaks);
 }
@@ -175,7 +182,8 @@ void TArrangerForm::CreateControls() {
   chefButton_->setText(QStringLiteral("Chef"));
   recycler_ = MakeSource(this, "Recycler", QStringLiteral("Korb"), 133);
   recycler_->setAcceptDrops(true);
-  for (QLabel* l : {recycler_, diaSource_, auxSource_}) l->installEventFilter(this);
+  for (QLabel* l : {recycler_, diaSource_, auxSource_, audioSource_}) l->installEventFilter(this);
+  connect(chefButton_, &QAbstractButton::clicked, this, [this] { ChefButtonClick(); });
   vertScroll_ = new TScrollPanel(this);
   vertScroll_->setObjectName(QStringLiteral("VertScrollPanel"));
   vertScroll_->SetKind(TScrollPanel::spVertical);

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QKeyEvent;
 class QLabel;
@@ -23,6 +24,7 @@ class QRubberBand;
 class QMenu;
 class QAction;
 class QMimeData;
+class QTimer;
 
 namespace kadrin {
 
@@ -153,7 +155,7 @@ class TArrangerForm : public QWidget {
 
   // Drag-and-drop of elements. What is dragged is always the template of its
   // kind; the platform's drag only carries where it came from.
-  enum TDragSource : uint8_t { dsNone, dsTrack, dsDiaQuelle, dsAuxQuelle };
+  enum TDragSource : uint8_t { dsNone, dsTrack, dsDiaQuelle, dsAuxQuelle, dsAudioQuelle };
   TDragSource DragSource() const { return dragSource_; }
   void TrackStartDrag(TMediaPanel* Sender);
   void DiaQuelleStartDrag();
@@ -197,6 +199,21 @@ class TArrangerForm : public QWidget {
   // An editor asked for through OnEditorRequested was closed with OK.
   void EditorAccepted(TEditorKind Kind);
 
+  // The chef button: every tray slide that is not Fixed goes to the pool and
+  // the slides the events use are planned into the trays anew.
+  void ChefButtonClick();
+  // A left press on the audio source: a wave file is chosen (and converted
+  // to the show's rate on request) and dragged onto an audio track.
+  void AudioQuelleMouseDown();
+  // The mixer's rate ("SampleFreq"), which new samples are checked against.
+  void SetSampleFreq(int32_t Hz) { sampleFreq_ = Hz; }
+  int32_t SampleFreq() const { return sampleFreq_; }
+  // The headers show the tracks' titles and switches as the show has them
+  // (after a project was loaded).
+  void ShowTrackStates();
+  // Waveforms still being built, whose progress status panel 0 shows.
+  int PendingWaveforms() const { return static_cast<int>(wavesPending_.size()); }
+
  signals:
   // The locator moved (transport clock, marker comment of the main window).
   void OnLocatorMoved(int32_t Time);
@@ -217,6 +234,8 @@ class TArrangerForm : public QWidget {
   // The arranger does not close by itself: closing it (Alt+F4, the window
   // manager) asks for the main window to close, which ends the program.
   void OnCloseRequested();
+  // The project should be saved now (the chef button asks before planning).
+  void OnSaveRequested();
 
  protected:
   // Questions to the user; tests answer them.
@@ -232,6 +251,11 @@ class TArrangerForm : public QWidget {
   virtual void ExecDrag(QWidget* Source);
   // A change of the view that the project's layout keeps.
   void ViewChanged();
+  // A wave file to open (Save false) or to write (Save true); empty when
+  // cancelled. Tests answer instead.
+  virtual QString AskWaveFile(const QString& Title, bool Save, const QString& Current);
+  // A message the user only acknowledges.
+  virtual void Inform(const QString& Text, QMessageBox::Icon Icon);
 
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -366,6 +390,19 @@ class TArrangerForm : public QWidget {
   bool pressGesture_ = false;
   int32_t committedLocator_ = 0;
   std::array<int, 3> counts_{};  // audio, slide, aux
+
+  // The audio source and waveforms built on request.
+  // A copy of File at the show's rate, named by the user; empty when there
+  // is none (declined, cancelled or failed).
+  QString ConvertForShow(const QString& File, int32_t Rate);
+  void Progress(int Percent, int Text);
+  // The sample's waveform is switched on and its peaks built with progress.
+  void BuildWaveDisplay(TSample& S);
+  void WavesTick();
+  int32_t sampleFreq_ = 44100;
+  TWavePeaks* wavePeaks_ = nullptr;
+  QTimer* wavesTimer_ = nullptr;
+  std::vector<QString> wavesPending_;
 
   struct TBand {
     bool active = false;

@@ -16,6 +16,7 @@
 #include "show/show.h"
 #include "strings/gettext.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/audiopanel.h"
 #include "ui/timeline/buttonpanel.h"
 #include "ui/timeline/mediapanel.h"
 
@@ -103,6 +104,8 @@ TArrangerForm::TTrackKind TArrangerForm::DragKind() const {
       return tkDia;
     case dsAuxQuelle:
       return tkAux;
+    case dsAudioQuelle:
+      return tkAudio;
     case dsNone:
       break;
   }
@@ -227,9 +230,14 @@ void TArrangerForm::TrackDragDrop(TMediaPanel* Target, int X, Qt::KeyboardModifi
       TSample& s = *audioTemplate_;
       const bool wasSelected = s.Selected;
       s.Selected = false;
+      // A new sample shows its waveform once it is built, where the track shows them.
+      if (dragSource_ == dsAudioQuelle) s.ShowWaveform = false;
       TAudioTrack& target = show_.AudioTrack(track);
       if (target.AddSample(s)) index = target.FirstAtOrAfter(s.StartTime());
       if (index >= 0 && (copy || (fromTrack && wasSelected))) target.SetSelected(index, true);
+      if (index >= 0 && dragSource_ == dsAudioQuelle &&
+          static_cast<TAudioPanel*>(Target)->WaveForm())
+        BuildWaveDisplay(*target.Sample(index));
       break;
     }
     case tkAux: {

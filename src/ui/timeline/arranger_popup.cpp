@@ -352,8 +352,12 @@ void TArrangerForm::SampleCommand(TSampleCommand Command) {
     for (int k = 0; k < kAudioTracks; ++k) {
       TAudioTrack& a = show_.AudioTrack(k);
       for (int i = 0; i < a.GetCount(); ++i)
-        if (alone ? (k == currentTrack_ && i == currentElement_) : a.GetSelected(i))
-          a.Sample(i)->ShowWaveform = on;
+        if (alone ? (k == currentTrack_ && i == currentElement_) : a.GetSelected(i)) {
+          if (on)
+            BuildWaveDisplay(*a.Sample(i));
+          else
+            a.Sample(i)->ShowWaveform = false;
+        }
     }
   } else if (alone) {
     t.SetSampleMuted(currentElement_, !s->Muted());

@@ -38,6 +38,10 @@ bool TArrangerForm::eventFilter(QObject* watched, QEvent* event) {
       AuxQuelleStartDrag();
       return true;
     }
+    if (watched == audioSource_) {
+      AudioQuelleMouseDown();
+      return true;
+    }
   }
   if (event->type() == QEvent::MouseButtonPress) {
     for (TBasePanel* p : {static_cast<TBasePanel*>(locator1_), static_cast<TBasePanel*>(timePanel_),

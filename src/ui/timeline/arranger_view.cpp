@@ -222,6 +222,8 @@ void TArrangerForm::LoadView(const TIniFile& Layout) {
   const int rows = vertScroll_->SliderMax() - vertScroll_->SliderMin();
   const int top = std::clamp(first, 0, std::max(0, visibleCount_ - rows));
   vertScroll_->SetSlider(top, top + rows);
+  // A view is loaded with a project: the headers show its tracks.
+  ShowTrackStates();
   show_.SetModified(modified);
 }
 
