@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@
 #include "ui/shell/apptitle.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/diapanel.h"
+#include "ui/widgets/levelmeter.h"
 
 namespace kadrin {
 
@@ -195,6 +195,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectTransport();
   ConnectArranger();
   ConnectCommands();
+  ConnectLevels();
   UpdateFixedHeight();
   resize(kFormWidth, height());
   move(kFormLeft, kFormTop);
@@ -394,11 +395,8 @@ void TMainForm::CreateDisplayPanel() {
   levelLayout->setContentsMargins(0, 0, 0, 0);
   levelLayout->setSpacing(1);
   for (const char* name : {"LevelMeterLeft", "LevelMeterRight"}) {
-    auto* meter = new QProgressBar(levels);
+    auto* meter = new TLevelMeter(levels);
     meter->setObjectName(QString::fromLatin1(name));
-    meter->setRange(0, 32768);
-    meter->setValue(0);
-    meter->setTextVisible(false);
     meter->setFixedHeight(6);
     levelLayout->addWidget(meter);
   }

@@ -168,6 +168,16 @@ class TMainForm : public QMainWindow {
   void SetPlayingLocks(bool Playing);
   void Timer100Tick();
   QString ProjectFilter(const char* Extension, int TextNo) const;
+  // The display while playing: level meters, "OVER", the tracks' peaks;
+  // the mode names in the arranger's status bar; the snap buttons.
+  void ConnectLevels();
+  void StartLevels();
+  void StopLevels();
+  void DisplayTimerTick();
+  void ShowOverload(bool On);
+  void ResetOverload();
+  void ApplyLevelSettings();
+  void ApplySnapping();
 
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;
@@ -187,6 +197,7 @@ class TMainForm : public QMainWindow {
   TWindowLayout layout_;
   QTimer slowTimer_;
   QTimer timer100_;
+  QTimer displayTimer_;  // 50 ms while the sound card plays
   bool closing_ = false;
 };
 

@@ -27,8 +27,9 @@ const char* const kHandledActions[] = {
     "Exit1",         "Rueckgaengig1", "Wiederherstellen1", "ProjektorStatus1", "SpeedButtons1",
     "AudioControl1", "Display1",      "SpektrumAnalyzer1", "Comments1"};
 const char* const kHandledButtons[] = {
-    "BtnNeuesProjekt", "BtnOeffnen", "BtnSichern", "BtnEditMode", "BtnSelectToEnd", "BtnZoomIn",
-    "BtnZoomOut",      "BtnBeenden", "BtnSync",    "BtnStop",     "BtnStart",       "BtnGoToZero"};
+    "BtnNeuesProjekt", "BtnOeffnen",  "BtnSichern", "BtnEditMode",      "BtnSelectToEnd",
+    "BtnZoomIn",       "BtnZoomOut",  "BtnBeenden", "BtnSync",          "BtnStop",
+    "BtnStart",        "BtnGoToZero", "BtnOver",    "BtnLocatorMagnet", "BtnEventGitter"};
 
 template <size_t N>
 bool Listed(const char* const (&List)[N], const QString& Name) {

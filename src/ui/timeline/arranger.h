@@ -214,6 +214,9 @@ class TArrangerForm : public QWidget {
   void OnEditModeChanged(bool On);
   // Keys go to the main window's handler (space, Enter), which may take them.
   void OnKeyPressed(QKeyEvent* Event);
+  // A left click into status panel 0 (the main window resets the overload
+  // shown there).
+  void OnStatusClick();
 
  protected:
   // Questions to the user; tests answer them.
