@@ -1,10 +1,13 @@
-// The output's level history: what was handed on, read back by position.
+// The output's level history: what was handed on, read back by position;
+// a mixdown keeps one of what it writes.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "audio/levelhistory.h"
+#include "audio/trigger.h"
+#include "mixfixture.h"
 
 namespace kadrin {
 namespace {
@@ -90,6 +93,25 @@ TEST(LevelHistory, MonoShowsOnBothSides) {
   std::vector<int16_t> mono(800, -7000);
   h.Add(reinterpret_cast<const uint8_t*>(mono.data()), static_cast<int64_t>(mono.size() * 2));
   EXPECT_EQ(h.At(50), (TLevels{7000, 7000}));
+}
+
+TEST(LevelHistory, AMixdownKeepsTheLevelsOfWhatItWrites) {
+  test::TMixShow show;
+  show.Place({.Track = 0, .StartMs = 0, .LengthMs = 200, .Left = 20000, .Right = -15000});
+  show.Place({.Track = 1, .StartMs = 300, .LengthMs = 100, .Left = 500, .Right = 700});
+  TMixer mixer;
+  mixer.SetSampleRate(8000);
+  mixer.SetEnd(500);
+  show.Wire(mixer);
+  TTrigger trigger;
+  trigger.SetInput(&mixer);
+  trigger.Run();
+  ASSERT_EQ(trigger.Wait().End, TTriggerEnd::Finished);
+  const TLevelHistory& h = trigger.Levels();
+  EXPECT_EQ(h.At(100), (TLevels{20000, 15000}));
+  EXPECT_EQ(h.At(250), TLevels{});
+  EXPECT_EQ(h.At(350), (TLevels{500, 700}));
+  EXPECT_EQ(h.FramesAdded(), 4000);
 }
 
 }  // namespace
