@@ -110,6 +110,7 @@ void TAudioOutput::Start() {
   lastPlayed_ = 0;
   lastProcessed_ = -1;
   lastProgressAt_ = SteadyMs();
+  levels_.Reset(format_);
   ring_.Start();
   // The device starts on a full ring, so the first reads are no underruns.
   const int64_t want = ring_.BufferSize * ring_.NumBuffers;
@@ -153,7 +154,10 @@ void TAudioOutput::Feed() {
     const int64_t n = ring_.Read(scratch_.data(), std::min<int64_t>(room, scratch_.size()));
     if (n <= 0) break;
     const qint64 written = device_->write(reinterpret_cast<const char*>(scratch_.data()), n);
-    if (written > 0) taken_ += written;
+    if (written > 0) {
+      levels_.Add(scratch_.data(), written);
+      taken_ += written;
+    }
     if (written < n) break;
     room -= n;
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio/audioformat.h"
+#include "audio/levelhistory.h"
 #include "audio/ringbuffer.h"
 
 class QAudioSink;
@@ -65,6 +66,9 @@ class TAudioOutput {
   // Bytes the device has taken from the ring so far.
   int64_t BytesTaken() const { return taken_; }
   int64_t Underruns() const { return ring_.Underruns(); }
+  // The peaks of what was handed to the device, by stream position in ms
+  // (the scale of PlayedMs); kept from Start to the next Start.
+  const TLevelHistory& Levels() const { return levels_; }
 
   // The ring ran empty while the stream was still running (the chain fell
   // behind). Once per Start; the output keeps running.
@@ -86,6 +90,7 @@ class TAudioOutput {
   int64_t BufferBytes() const;
 
   TRingBuffer ring_;
+  TLevelHistory levels_;
   TAudioFormat format_;
   std::vector<uint8_t> scratch_;  // one buffer on its way to the device
   QIODevice* device_ = nullptr;   // the device's input while running (not owned)

@@ -58,6 +58,8 @@ class TMixer : public TAudioStage {
   bool ClockOnly() const { return clockOnly_; }
   // Raised when the sum had to be limited; cleared at open and start.
   bool Overload() const { return overload_.load(std::memory_order_relaxed); }
+  // The user has seen it ("OVER" clicked); a later limit raises it again.
+  void ResetOverload() { overload_.store(false, std::memory_order_relaxed); }
   bool Opened() const { return opened_.load(std::memory_order_relaxed); }
 
   // The tracks to mix, in mix order (not owned); filled before opening.

@@ -21,6 +21,7 @@ void TTrigger::Run() {
   format_ = input_->Format();
   const int64_t align = std::max(format_.BlockAlign(), 1);
   buffer_.assign(static_cast<size_t>(std::max(BufferSize / align, int64_t{1}) * align), 0);
+  levels_.Reset(format_);
   input_->Open();
   try {
     input_->Start();
@@ -56,6 +57,7 @@ void TTrigger::Loop() {
         break;
       }
     }
+    levels_.Add(buffer.Data, buffer.Length);
     result_.Bytes += buffer.Length;
     if (OnProgress) OnProgress(result_.Bytes * 1000 / perSecond);
   }

@@ -12,6 +12,7 @@
 
 #include "audio/audiosink.h"
 #include "audio/audiostage.h"
+#include "audio/levelhistory.h"
 
 namespace kadrin {
 
@@ -47,6 +48,9 @@ class TTrigger {
   // Waits for the end, closes the chain and tells how it ended.
   TTriggerResult Wait();
   bool Running() const { return thread_.joinable(); }
+  // The peaks of what went to the sink, by stream position in ms; readable
+  // from any thread while the trigger runs, kept until the next Run.
+  const TLevelHistory& Levels() const { return levels_; }
 
  private:
   void Loop();
@@ -58,6 +62,7 @@ class TTrigger {
   std::vector<uint8_t> buffer_;
   TAudioFormat format_;
   TTriggerResult result_;
+  TLevelHistory levels_;
 };
 
 }  // namespace kadrin

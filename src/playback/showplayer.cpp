@@ -18,6 +18,7 @@ TTransportSettings TransportSettingsOf(const TSettings& Settings) {
   t.IgnoreStop = Settings.AVHardware.IgnoreStop;
   t.MaxArrangerTime = Settings.General.MaxArrangerTime;
   t.TcBit16 = Settings.AVHardware.TcBit16;
+  t.DetectPeaks = Settings.Audio.ShowTrackVolume;
   t.OutputLatencyMs = Settings.Audio.OutputLatencyMs;
   t.DeviceId = OutputDeviceId(Settings.Audio.DeviceIDPlay);
   t.SampleRate = Settings.Audio.SampleFreq;

@@ -239,6 +239,7 @@ void TTransport::StartAudio() {
   mixer_->SetBufferSize(BufferBytes(mixer_->SampleRate()));
   mixer_->SetPosition(playStart_);
   mixer_->SetEnd(playEnd_);
+  mixer_->SetDetectPeaks(settings_.DetectPeaks);
   for (int t = 0; t < kAudioTracks; ++t)
     if (show_.AudioTrack(t).GetCount() > 0) mixer_->Tracks.push_back(&show_.AudioTrack(t));
 
@@ -292,8 +293,35 @@ void TTransport::CloseAudio() {
 
 void TTransport::FollowAudio() {
   if (!playing_ || !output_ || !output_->Running()) return;
-  MoveLocator(static_cast<int32_t>(
-      std::min<int64_t>(int64_t{playStart_} + output_->PlayedMs(), settings_.MaxArrangerTime)));
+  MoveLocator(PlayPosition());
+}
+
+int32_t TTransport::PlayPosition() const {
+  if (!playing_ || !output_ || !output_->Running()) return locator_;
+  return static_cast<int32_t>(
+      std::min<int64_t>(int64_t{playStart_} + output_->PlayedMs(), settings_.MaxArrangerTime));
+}
+
+TLevels TTransport::OutputLevels() const {
+  if (!playing_ || !output_ || !output_->Running()) return {};
+  return output_->Levels().At(output_->PlayedMs());
+}
+
+std::array<int32_t, 8> TTransport::TrackPeaks() const {
+  std::array<int32_t, 8> peaks{};
+  if (!playing_ || !mixer_ || !output_ || !output_->Running()) return peaks;
+  std::array<int16_t, 8> raw{};
+  mixer_->GetPeaks(PlayPosition(), raw.data(), static_cast<int>(raw.size()));
+  std::copy(raw.begin(), raw.end(), peaks.begin());
+  return peaks;
+}
+
+bool TTransport::Overload() const {
+  return mixer_ && mixer_->Overload();
+}
+
+void TTransport::ResetOverload() {
+  if (mixer_) mixer_->ResetOverload();
 }
 
 void TTransport::Tick() {

@@ -11,9 +11,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "audio/levelhistory.h"
 
 class QTimer;
 
@@ -44,9 +47,10 @@ struct TTransportSettings {
   int32_t MaxArrangerTime = 3600000;
   bool TcBit16 = false;
   int32_t OutputLatencyMs = 0;
-  QByteArray DeviceId;     // empty: the default output
-  int SampleRate = 44100;  // the mixer's rate
-  bool SyncDown = false;   // the SYNC button (control signal with 1 or 2)
+  QByteArray DeviceId;      // empty: the default output
+  int SampleRate = 44100;   // the mixer's rate
+  bool SyncDown = false;    // the SYNC button (control signal with 1 or 2)
+  bool DetectPeaks = true;  // the mixer measures the tracks' peaks
 };
 
 class TTransport {
@@ -100,6 +104,17 @@ class TTransport {
   // stopped or jumped); only with the timecode as the show time: the locator
   // goes to the clock, and while playing the event list starts over there.
   void TimecodeChange();
+
+  // What the sound card plays now, for the displays (HDR while playing;
+  // otherwise the locator, no levels, no peaks and no overload).
+  int32_t PlayPosition() const;
+  // The left and right peak of the output at PlayPosition.
+  TLevels OutputLevels() const;
+  // The tracks' peaks at PlayPosition, one per audio track number.
+  std::array<int32_t, 8> TrackPeaks() const;
+  // The mix had to be limited since the start or the last reset.
+  bool Overload() const;
+  void ResetOverload();
 
   // The next automatic stop after Locator, or MaxArrangerTime.
   static int32_t NextStop(const TShow& Show, int32_t Locator, int32_t MaxArrangerTime);

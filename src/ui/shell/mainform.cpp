@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@
 #include "ui/shell/apptitle.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/diapanel.h"
+#include "ui/widgets/levelmeter.h"
 
 namespace kadrin {
 
@@ -196,6 +196,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectArranger();
   ConnectCommands();
   ConnectMergeCommands();
+  ConnectLevels();
   UpdateFixedHeight();
   resize(kFormWidth, height());
   move(kFormLeft, kFormTop);
@@ -395,11 +396,8 @@ void TMainForm::CreateDisplayPanel() {
   levelLayout->setContentsMargins(0, 0, 0, 0);
   levelLayout->setSpacing(1);
   for (const char* name : {"LevelMeterLeft", "LevelMeterRight"}) {
-    auto* meter = new QProgressBar(levels);
+    auto* meter = new TLevelMeter(levels);
     meter->setObjectName(QString::fromLatin1(name));
-    meter->setRange(0, 32768);
-    meter->setValue(0);
-    meter->setTextVisible(false);
     meter->setFixedHeight(6);
     levelLayout->addWidget(meter);
   }

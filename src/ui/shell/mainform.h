@@ -208,6 +208,16 @@ class TMainForm : public QMainWindow {
   // After a change made outside the arranger: ListsToo rebuilds the lists
   // and sends the state at the locator before every track is drawn again.
   void RedrawTracks(bool ListsToo);
+  // The display while playing: level meters, "OVER", the tracks' peaks;
+  // the mode names in the arranger's status bar; the snap buttons.
+  void ConnectLevels();
+  void StartLevels();
+  void StopLevels();
+  void DisplayTimerTick();
+  void ShowOverload(bool On);
+  void ResetOverload();
+  void ApplyLevelSettings();
+  void ApplySnapping();
 
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;
@@ -227,6 +237,7 @@ class TMainForm : public QMainWindow {
   TWindowLayout layout_;
   QTimer slowTimer_;
   QTimer timer100_;
+  QTimer displayTimer_;  // 50 ms while the sound card plays
   bool closing_ = false;
 };
 

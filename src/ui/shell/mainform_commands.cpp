@@ -37,8 +37,9 @@ const char* const kHandledActions[] = {
 };
 // clang-format on
 const char* const kHandledButtons[] = {
-    "BtnNeuesProjekt", "BtnOeffnen", "BtnSichern", "BtnEditMode", "BtnSelectToEnd", "BtnZoomIn",
-    "BtnZoomOut",      "BtnBeenden", "BtnSync",    "BtnStop",     "BtnStart",       "BtnGoToZero"};
+    "BtnNeuesProjekt", "BtnOeffnen",  "BtnSichern", "BtnEditMode",      "BtnSelectToEnd",
+    "BtnZoomIn",       "BtnZoomOut",  "BtnBeenden", "BtnSync",          "BtnStop",
+    "BtnStart",        "BtnGoToZero", "BtnOver",    "BtnLocatorMagnet", "BtnEventGitter"};
 
 template <size_t N>
 bool Listed(const char* const (&List)[N], const QString& Name) {

@@ -122,6 +122,7 @@ void TMainForm::ApplySettings() {
     downs[static_cast<size_t>(i)] = layout_.Tracks[static_cast<size_t>(i)].Active;
   }
   arranger_->ButtonPanel()->SetOrder(tags, downs);
+  ApplyLevelSettings();
   if (!modified) show_->SetModified(false);
 }
 

@@ -58,8 +58,12 @@ void TMainForm::ConnectTransport() {
     followingTransport_ = false;
     ShowLocator(Ms);
   };
-  t.OnStarted = [this](int32_t) { SetPlayingLocks(true); };
+  t.OnStarted = [this](int32_t) {
+    SetPlayingLocks(true);
+    StartLevels();
+  };
   t.OnStopped = [this](TStopReason Reason) {
+    StopLevels();
     SetPlayingLocks(false);
     if (Reason == TStopReason::Underrun)
       ShowError(GetText(TTransport::kTextUnderrun) + QLatin1Char('\n') + GetText(kTextUnderrun2));

@@ -209,6 +209,7 @@ void TArrangerForm::CreateControls() {
     x += kStatusWidths[i];
     status_[i] = l;
   }
+  status_[0]->installEventFilter(this);
   status_[2]->setText(QStringLiteral("Events :  0000"));
   status_[3]->setText(QStringLiteral("Samples : 0000"));
   status_[4]->setText(QStringLiteral("Aux : 0000"));

@@ -236,6 +236,9 @@ class TArrangerForm : public QWidget {
   void OnCloseRequested();
   // The project should be saved now (the chef button asks before planning).
   void OnSaveRequested();
+  // A left click into status panel 0 (the main window resets the overload
+  // shown there).
+  void OnStatusClick();
 
  protected:
   // Questions to the user; tests answer them.

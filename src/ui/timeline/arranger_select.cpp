@@ -30,6 +30,10 @@ bool TArrangerForm::eventFilter(QObject* watched, QEvent* event) {
   if (DragEventFilter(watched, event)) return true;
   if (event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == status_[0]) {
+      emit OnStatusClick();
+      return true;
+    }
     if (watched == diaSource_) {
       DiaQuelleStartDrag();
       return true;
