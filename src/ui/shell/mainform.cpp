@@ -452,7 +452,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // "AutoLoad": the next start opens this project again.
   TSettings::SetLastFile(settings_.General.AutoLoad ? document_->FileName() : QString());
   QMainWindow::closeEvent(event);
-  if (event->isAccepted()) emit Closed();
+  if (!event->isAccepted()) return;
+  // The application quits by closing every window; the arranger goes too.
+  arranger_->SetClosable();
+  emit Closed();
 }
 
 void TMainForm::changeEvent(QEvent* event) {

@@ -566,6 +566,7 @@ void TArrangerForm::VertScrollPanelTrack(int32_t First) {
 }
 
 void TArrangerForm::closeEvent(QCloseEvent* event) {
+  if (closable_) return;  // the program is ending
   event->ignore();
   emit OnCloseRequested();
 }

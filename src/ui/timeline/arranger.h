@@ -196,6 +196,9 @@ class TArrangerForm : public QWidget {
   int CurrentElement() const { return currentElement_; }
   // The audio tracks' edit mode, as the main window's button sets it.
   void SetEditMode(bool On);
+  // The program is ending: the arranger closes like every window (until
+  // then a close asks the main window to end the program).
+  void SetClosable() { closable_ = true; }
   // An editor asked for through OnEditorRequested was closed with OK.
   void EditorAccepted(TEditorKind Kind);
 
@@ -386,6 +389,7 @@ class TArrangerForm : public QWidget {
   bool noScroll_ = false;
   bool inMouseDown_ = false;
   bool created_ = false;
+  bool closable_ = false;
   bool resizing_ = false;
   int gestureDepth_ = 0;
   std::unique_ptr<TShowEdit> edit_;
