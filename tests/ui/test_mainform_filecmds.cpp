@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <array>
 #include <deque>
 #include <vector>
@@ -133,6 +134,17 @@ constexpr const char* kSlides = R"({"format": "kadrin-show", "version": 1, "trac
                  "fadeOutStart": 33000, "fadeOutEnd": 34000}]},
     {"events": [{"tray": 1, "position": 0, "start": 12000, "fadeInEnd": 12500,
                  "fadeOutStart": 15000, "fadeOutEnd": 16000}]}]})";
+
+// "Info" from the menu and the speed button shows the program and its version.
+TEST(MainFormFileCommands, InfoNamesTheProgramAndItsVersion) {
+  TFileCmdForm form;
+  form.MenuAction("Info1")->trigger();
+  QTest::mouseClick(form.findChild<QToolButton*>("BtnInfo"), Qt::LeftButton);
+  ASSERT_EQ(form.infos.size(), 2);
+  EXPECT_EQ(form.infos[0], form.infos[1]);
+  EXPECT_TRUE(form.infos[0].startsWith(QStringLiteral("KADRIN 5.06")))
+      << form.infos[0].toStdString();
+}
 
 TEST(MainFormFileCommands, LegacyExportAndImportRoundTrip) {
   QTemporaryDir dir;

@@ -136,6 +136,7 @@ class TMainForm : public QMainWindow {
 
  private slots:
   void Exit1Click();
+  void Info1Click();
   void Fenster1Show();
   void NeuesProjekt1Click();
   void Oeffnen1Click();

@@ -10,6 +10,7 @@
 #include "playback/showplayer.h"
 #include "show/audiotrack.h"
 #include "show/show.h"
+#include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/mediapanel.h"
@@ -34,12 +35,15 @@ const char* const kHandledActions[] = {
     "KdbToKdcConvert1",
     // The mixdown commands.
     "MergeArrangementCueTc1", "MergeSelectedSamples1", "MergeArrangementMarker1", "MergeToAvi1",
+    // The about box.
+    "Info1",
 };
 // clang-format on
 const char* const kHandledButtons[] = {
-    "BtnNeuesProjekt", "BtnOeffnen",  "BtnSichern", "BtnEditMode",      "BtnSelectToEnd",
-    "BtnZoomIn",       "BtnZoomOut",  "BtnBeenden", "BtnSync",          "BtnStop",
-    "BtnStart",        "BtnGoToZero", "BtnOver",    "BtnLocatorMagnet", "BtnEventGitter"};
+    "BtnNeuesProjekt", "BtnOeffnen",       "BtnSichern",     "BtnEditMode",
+    "BtnSelectToEnd",  "BtnZoomIn",        "BtnZoomOut",     "BtnBeenden",
+    "BtnSync",         "BtnStop",          "BtnStart",       "BtnGoToZero",
+    "BtnOver",         "BtnLocatorMagnet", "BtnEventGitter", "BtnInfo"};
 
 template <size_t N>
 bool Listed(const char* const (&List)[N], const QString& Name) {
@@ -74,6 +78,17 @@ void TMainForm::ConnectCommands() {
   connect(ToolButton("BtnEditMode"), &QToolButton::toggled, this, [this](bool On) {
     for (int i = 0; i < kAudioTracks; ++i) show_->AudioTrack(i).SetEditMode(On);
   });
+  connect(actions_.value("Info1"), &QAction::triggered, this, &TMainForm::Info1Click);
+  connect(ToolButton("BtnInfo"), &QToolButton::clicked, this, &TMainForm::Info1Click);
+}
+
+void TMainForm::Info1Click() {
+  ShowInfo(
+      QStringLiteral("KADRIN %1\n\n"
+                     "Diaschauen mit bis zu sechzehn Projektoren im Takt mit dem Ton: "
+                     "gestalten, in der virtuellen Leinwand prüfen, abspielen und abmischen.\n\n"
+                     "Qt %2")
+          .arg(QString::fromLatin1(kAppVersion), QString::fromLatin1(qVersion())));
 }
 
 void TMainForm::DisableWhatHasNoHandler() {
