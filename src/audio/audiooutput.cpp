@@ -111,6 +111,9 @@ void TAudioOutput::Start() {
   lastProcessed_ = -1;
   lastProgressAt_ = SteadyMs();
   levels_.Reset(format_);
+  // What waits in the device is handed on but not yet heard; half a second
+  // more covers a late display.
+  samples_.Reset(format_, static_cast<int32_t>(std::max(PreRollSize, 1) * kBufferMs + 500));
   ring_.Start();
   // The device starts on a full ring, so the first reads are no underruns.
   const int64_t want = ring_.BufferSize * ring_.NumBuffers;
@@ -156,6 +159,7 @@ void TAudioOutput::Feed() {
     const qint64 written = device_->write(reinterpret_cast<const char*>(scratch_.data()), n);
     if (written > 0) {
       levels_.Add(scratch_.data(), written);
+      samples_.Add(scratch_.data(), written);
       taken_ += written;
     }
     if (written < n) break;

@@ -20,6 +20,7 @@
 #include "audio/audioformat.h"
 #include "audio/levelhistory.h"
 #include "audio/ringbuffer.h"
+#include "audio/spectrum.h"
 
 class QAudioSink;
 class QIODevice;
@@ -69,6 +70,9 @@ class TAudioOutput {
   // The peaks of what was handed to the device, by stream position in ms
   // (the scale of PlayedMs); kept from Start to the next Start.
   const TLevelHistory& Levels() const { return levels_; }
+  // The last samples handed to the device, for the spectrum, on the same
+  // scale; they reach back over the device's queue.
+  const TSampleHistory& Samples() const { return samples_; }
 
   // The ring ran empty while the stream was still running (the chain fell
   // behind). Once per Start; the output keeps running.
@@ -91,6 +95,7 @@ class TAudioOutput {
 
   TRingBuffer ring_;
   TLevelHistory levels_;
+  TSampleHistory samples_;
   TAudioFormat format_;
   std::vector<uint8_t> scratch_;  // one buffer on its way to the device
   QIODevice* device_ = nullptr;   // the device's input while running (not owned)

@@ -307,6 +307,11 @@ TLevels TTransport::OutputLevels() const {
   return output_->Levels().At(output_->PlayedMs());
 }
 
+TSpectrumBands TTransport::OutputSpectrum() const {
+  if (!playing_ || !output_ || !output_->Running()) return {};
+  return output_->Samples().At(output_->PlayedMs());
+}
+
 std::array<int32_t, 8> TTransport::TrackPeaks() const {
   std::array<int32_t, 8> peaks{};
   if (!playing_ || !mixer_ || !output_ || !output_->Running()) return peaks;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "audio/levelhistory.h"
+#include "audio/spectrum.h"
 
 class QTimer;
 
@@ -110,6 +111,8 @@ class TTransport {
   int32_t PlayPosition() const;
   // The left and right peak of the output at PlayPosition.
   TLevels OutputLevels() const;
+  // The output's spectrum at PlayPosition; all zero when not playing.
+  TSpectrumBands OutputSpectrum() const;
   // The tracks' peaks at PlayPosition, one per audio track number.
   std::array<int32_t, 8> TrackPeaks() const;
   // The mix had to be limited since the start or the last reset.
