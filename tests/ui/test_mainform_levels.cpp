@@ -1,17 +1,22 @@
 // The main window's displays around the sound: the mode names in the
 // arranger's status bar, the snap buttons, and while the sound card plays
-// (the test services' null sink) the level meters, the audio headers' peaks
-// and the "OVER" indicator with its two ways back.
+// (the test services' null sink) the level meters, the spectrum, the audio
+// headers' peaks and the "OVER" indicator with its two ways back.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "audio/audiooutput.h"
+#include "audio/spectrum.h"
 #include "audio/wavewriter.h"
 #include "playback/showplayer.h"
 #include "playback/transport.h"
@@ -22,6 +27,7 @@
 #include "ui/timeline/audiopanel.h"
 #include "ui/timeline/statuspanel.h"
 #include "ui/widgets/levelmeter.h"
+#include "ui/widgets/spectrum.h"
 
 namespace kadrin {
 namespace {
@@ -54,12 +60,20 @@ struct TLevelsFixture {
   }
   TTransport& Transport() { return form.Player().Transport(); }
 
-  // A constant level on both sides, at the show's rate.
-  void Place(int Track, int32_t StartMs, int32_t LengthMs, int16_t Level) {
+  TSpectrum* Spectrum() { return form.findChild<TSpectrum*>(QStringLiteral("Spectrum")); }
+  QFrame* SpectrumPanel() { return form.findChild<QFrame*>(QStringLiteral("SpectrumPanel")); }
+  QAction* SpectrumEntry() { return form.findChild<QAction*>(QStringLiteral("SpektrumAnalyzer1")); }
+
+  // A constant level on both sides, at the show's rate; or a sine of Hz
+  // with that amplitude.
+  void Place(int Track, int32_t StartMs, int32_t LengthMs, int16_t Level, double Hz = 0) {
     const QString name = dir.filePath(QStringLiteral("s%1.wav").arg(files++));
     const TAudioFormat format{form.Settings().Audio.SampleFreq, 2, 16};
     std::vector<int16_t> pcm(static_cast<size_t>(int64_t{LengthMs} * format.SampleRate / 1000 * 2),
                              Level);
+    for (size_t i = 0; Hz > 0 && i < pcm.size(); ++i)
+      pcm[i] = static_cast<int16_t>(std::lround(
+          Level * std::sin(2 * std::numbers::pi * Hz * double(i / 2) / format.SampleRate)));
     TWaveWriter w(name);
     w.Open(format);
     w.Write(reinterpret_cast<const uint8_t*>(pcm.data()), static_cast<int64_t>(pcm.size() * 2));
@@ -184,6 +198,70 @@ TEST(MainFormLevelsPlay, MetersFollowTheSoundAndClearAtTheStop) {
     EXPECT_EQ(f.Meter("LevelMeterRight")->LitPerMille(), 0);
     EXPECT_EQ(f.Header(0)->Peak(), 0);
     EXPECT_TRUE(f.Header(0)->Meter()->isHidden());
+  }
+}
+
+TEST(MainFormLevels, SpectrumShownInTheHardDiskModeAsTheSettingSays) {
+  TLevelsFixture f;
+  // Without a sound card the hard-disk mode runs on the internal clock.
+  const bool card = TAudioOutput::HasDevice();
+  const struct {
+    int globalMode;
+    bool setting;
+    bool shown;
+  } cases[] = {
+      {0, true, card}, {0, false, false}, {1, true, false}, {2, true, false}, {3, true, false},
+  };
+  for (const auto& c : cases) {
+    f.form.Settings().General.GlobalMode = c.globalMode;
+    f.form.Settings().Audio.SpectrumVisible = c.setting;
+    f.form.ApplySettings();
+    EXPECT_EQ(!f.SpectrumPanel()->isHidden(), c.shown) << c.globalMode << c.setting;
+    EXPECT_EQ(f.SpectrumEntry()->isVisible(), c.globalMode == 0 && card) << c.globalMode;
+  }
+  if (!card) return;
+  // The "Fenster" entry shows and hides it and remembers that.
+  f.form.Settings().General.GlobalMode = 0;
+  f.form.ApplySettings();
+  for (const bool on : {false, true}) {
+    f.SpectrumEntry()->setChecked(!on);
+    f.SpectrumEntry()->trigger();
+    EXPECT_EQ(!f.SpectrumPanel()->isHidden(), on);
+    EXPECT_EQ(f.form.Settings().Audio.SpectrumVisible, on);
+  }
+}
+
+// Plays in real time.
+TEST(MainFormLevelsPlay, SpectrumFollowsTheSoundWhileShownAndClearsAtTheStop) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    TLevelsFixture f;
+    f.form.Settings().Audio.SpectrumVisible = shown;
+    f.PlayOnTheSoundCard(false);
+    if (f.Transport().Mode() != TTimeSource::Hdr) GTEST_SKIP() << "no sound card";
+    f.Place(0, 0, 5000, 20000, 1000);
+    f.Start();
+    const auto loudest = [&] {
+      const auto levels = f.Spectrum()->Levels();
+      return levels.empty() ? 0.0f : *std::max_element(levels.begin(), levels.end());
+    };
+    if (shown) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return loudest() > 0.7f; }, 5000));
+      // In the band of 1 kHz: what is heard, not some other noise.
+      const auto levels = f.Spectrum()->Levels();
+      const auto band =
+          static_cast<int>(std::log(1000 / kSpectrumLowHz) /
+                           std::log(kSpectrumHighHz / kSpectrumLowHz) * kSpectrumBands);
+      EXPECT_EQ(std::max_element(levels.begin(), levels.end()) - levels.begin(), band);
+    } else {
+      // The meters move, the hidden spectrum is left alone.
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return f.Meter("LevelMeterLeft")->LitPerMille() > 500; }, 5000));
+      EXPECT_EQ(loudest(), 0.0f);
+    }
+    QTest::mouseClick(f.Button("BtnStop"), Qt::LeftButton);
+    EXPECT_EQ(loudest(), 0.0f);
+    for (const float p : f.Spectrum()->Peaks()) EXPECT_EQ(p, 0.0f);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/diapanel.h"
 #include "ui/widgets/levelmeter.h"
+#include "ui/widgets/spectrum.h"
 
 namespace kadrin {
 
@@ -289,10 +290,8 @@ void TMainForm::CreateToolBar() {
   CreateDisplayPanel();
 
   QFrame* spectrumPanel = ToolPanelNamed("SpectrumPanel");
-  auto* spectrum = new QFrame(spectrumPanel);
+  auto* spectrum = new TSpectrum(spectrumPanel);
   spectrum->setObjectName("Spectrum");
-  spectrum->setAutoFillBackground(true);
-  spectrum->setPalette(QPalette(Qt::black));
   auto* spectrumLayout = new QHBoxLayout(spectrumPanel);
   spectrumLayout->setContentsMargins(4, 4, 4, 4);
   spectrumLayout->addWidget(spectrum);

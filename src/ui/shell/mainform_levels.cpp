@@ -1,8 +1,10 @@
 // The main window's displays while the sound card plays: the two level
-// meters, the "OVER" indicator and the audio headers' peaks, refreshed by a
-// 50 ms timer; the time source and control signal names in the arranger's
+// meters, the spectrum, the "OVER" indicator and the audio headers' peaks,
+// refreshed by a 50 ms timer; the time source and control signal names in the arranger's
 // status bar; the two speed buttons for snapping and the grid.
 
+#include <QAction>
+#include <QFrame>
 #include <QLabel>
 #include <QToolButton>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/mediapanel.h"
 #include "ui/widgets/levelmeter.h"
+#include "ui/widgets/spectrum.h"
 
 namespace kadrin {
 
@@ -49,6 +52,12 @@ void TMainForm::ConnectLevels() {
   displayTimer_.setTimerType(Qt::PreciseTimer);
   connect(&displayTimer_, &QTimer::timeout, this, &TMainForm::DisplayTimerTick);
   connect(ToolButton("BtnOver"), &QToolButton::clicked, this, &TMainForm::ResetOverload);
+  // Showing or hiding the spectrum from "Fenster" is remembered.
+  connect(actions_.value(QStringLiteral("SpektrumAnalyzer1")), &QAction::triggered, this,
+          [this](bool On) {
+            settings_.Audio.SpectrumVisible = On;
+            if (!On) findChild<TSpectrum*>(QStringLiteral("Spectrum"))->Clear();
+          });
   // A click into the hover panel also takes the overload back, and the
   // panel is cleared with it.
   connect(arranger_, &TArrangerForm::OnStatusClick, this, [this] {
@@ -81,6 +90,7 @@ void TMainForm::StopLevels() {
   displayTimer_.stop();
   for (const char* name : {"LevelMeterLeft", "LevelMeterRight"})
     findChild<TLevelMeter*>(QString::fromLatin1(name))->Clear();
+  findChild<TSpectrum*>(QStringLiteral("Spectrum"))->Clear();
   arranger_->ResetTrackPeaks();
   arranger_->StatusPanel(0)->clear();
 }
@@ -91,6 +101,9 @@ void TMainForm::DisplayTimerTick() {
   const TLevels levels = t.OutputLevels();
   findChild<TLevelMeter*>(QStringLiteral("LevelMeterLeft"))->SetValue(levels.Left);
   findChild<TLevelMeter*>(QStringLiteral("LevelMeterRight"))->SetValue(levels.Right);
+  // The spectrum costs a transform per tick; only for a panel that is shown.
+  if (!ToolPanelNamed("SpectrumPanel")->isHidden())
+    findChild<TSpectrum*>(QStringLiteral("Spectrum"))->SetBands(t.OutputSpectrum());
   if (settings_.Audio.ShowTrackVolume) arranger_->ShowTrackPeaks(t.TrackPeaks());
 }
 
@@ -107,6 +120,15 @@ void TMainForm::ResetOverload() {
 }
 
 void TMainForm::ApplyLevelSettings() {
+  // The spectrum shows the sound card's output: only in the hard-disk mode.
+  const bool hdr = player_->Transport().Mode() == TTimeSource::Hdr;
+  actions_.value(QStringLiteral("SpektrumAnalyzer1"))->setVisible(hdr);
+  QFrame* spectrum = ToolPanelNamed("SpectrumPanel");
+  const bool show = hdr && settings_.Audio.SpectrumVisible;
+  if (spectrum->isHidden() == show) {
+    spectrum->setVisible(show);
+    ArrangeToolPanels();
+  }
   arranger_->StatusPanel(kStatusModePanel)->setText(TimeSourceName(player_->Transport().Mode()));
   arranger_->StatusPanel(kStatusSignalPanel)
       ->setText(CueSignalName(settings_.General.CueSignalMode));
