@@ -201,7 +201,7 @@ TEST(MainFormLevelsPlay, MetersFollowTheSoundAndClearAtTheStop) {
   }
 }
 
-TEST(MainFormLevels, SpectrumShownInTheHardDiskModeAsTheSettingSays) {
+TEST(MainFormLevels, DisplayPanelFollowsTheModeAndTheSpectrumTheSetting) {
   TLevelsFixture f;
   // Without a sound card the hard-disk mode runs on the internal clock.
   const bool card = TAudioOutput::HasDevice();
@@ -218,6 +218,13 @@ TEST(MainFormLevels, SpectrumShownInTheHardDiskModeAsTheSettingSays) {
     f.form.ApplySettings();
     EXPECT_EQ(!f.SpectrumPanel()->isHidden(), c.shown) << c.globalMode << c.setting;
     EXPECT_EQ(f.SpectrumEntry()->isVisible(), c.globalMode == 0 && card) << c.globalMode;
+    // The level meters go with the sound card, the timecode LED with the
+    // controller's timecode; the remote peer starts and stops.
+    EXPECT_EQ(!f.form.findChild<QWidget*>("LevelPanel")->isHidden(), c.globalMode == 0 && card);
+    for (const char* name : {"TimeCodeLed", "TimeCodeLabel"})
+      EXPECT_EQ(!f.form.findChild<QWidget*>(name)->isHidden(), c.globalMode == 1) << name;
+    for (const char* name : {"BtnStart", "BtnStop"})
+      EXPECT_EQ(f.form.findChild<QToolButton*>(name)->isEnabled(), c.globalMode != 3) << name;
   }
   if (!card) return;
   // The "Fenster" entry shows and hides it and remembers that.

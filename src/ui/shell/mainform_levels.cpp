@@ -120,8 +120,16 @@ void TMainForm::ResetOverload() {
 }
 
 void TMainForm::ApplyLevelSettings() {
-  // The spectrum shows the sound card's output: only in the hard-disk mode.
-  const bool hdr = player_->Transport().Mode() == TTimeSource::Hdr;
+  // The spectrum and the level meters show the sound card's output: only in
+  // the hard-disk mode. The timecode LED only means something with the
+  // controller's timecode; with the remote peer's clock, it starts and stops.
+  const TTimeSource mode = player_->Transport().Mode();
+  const bool hdr = mode == TTimeSource::Hdr;
+  findChild<QWidget*>(QStringLiteral("LevelPanel"))->setVisible(hdr);
+  for (const char* name : {"TimeCodeLed", "TimeCodeLabel"})
+    findChild<QWidget*>(QString::fromLatin1(name))->setVisible(mode == TTimeSource::Ext);
+  for (const char* name : {"BtnStart", "BtnStop"})
+    ToolButton(name)->setEnabled(mode != TTimeSource::Remote);
   actions_.value(QStringLiteral("SpektrumAnalyzer1"))->setVisible(hdr);
   QFrame* spectrum = ToolPanelNamed("SpectrumPanel");
   const bool show = hdr && settings_.Audio.SpectrumVisible;
