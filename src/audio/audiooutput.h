@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "audio/audioformat.h"
+#include "audio/frequencybands.h"
 #include "audio/levelhistory.h"
 #include "audio/ringbuffer.h"
-#include "audio/spectrum.h"
 
 class QAudioSink;
 class QIODevice;

@@ -16,8 +16,8 @@
 #include <functional>
 #include <memory>
 
+#include "audio/frequencybands.h"
 #include "audio/levelhistory.h"
-#include "audio/spectrum.h"
 
 class QTimer;
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "audio/audiooutput.h"
-#include "audio/spectrum.h"
+#include "audio/frequencybands.h"
 #include "audio/wavewriter.h"
 #include "playback/showplayer.h"
 #include "playback/transport.h"
@@ -26,8 +26,8 @@
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/audiopanel.h"
 #include "ui/timeline/statuspanel.h"
+#include "ui/widgets/analyzer.h"
 #include "ui/widgets/levelmeter.h"
-#include "ui/widgets/spectrum.h"
 
 namespace kadrin {
 namespace {

@@ -22,8 +22,8 @@
 #include "ui/shell/apptitle.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/diapanel.h"
+#include "ui/widgets/analyzer.h"
 #include "ui/widgets/levelmeter.h"
-#include "ui/widgets/spectrum.h"
 
 namespace kadrin {
 

@@ -15,8 +15,8 @@
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/mediapanel.h"
+#include "ui/widgets/analyzer.h"
 #include "ui/widgets/levelmeter.h"
-#include "ui/widgets/spectrum.h"
 
 namespace kadrin {
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/spectrum.h"
+#include "ui/widgets/analyzer.h"
 
 #include <QPainter>
 #include <algorithm>

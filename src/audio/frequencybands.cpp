@@ -1,4 +1,4 @@
-#include "audio/spectrum.h"
+#include "audio/frequencybands.h"
 
 #include <algorithm>
 #include <bit>

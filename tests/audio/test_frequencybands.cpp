@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "audio/spectrum.h"
+#include "audio/frequencybands.h"
 
 namespace kadrin {
 namespace {

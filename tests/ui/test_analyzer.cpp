@@ -6,7 +6,7 @@
 #include <QImage>
 #include <vector>
 
-#include "ui/widgets/spectrum.h"
+#include "ui/widgets/analyzer.h"
 
 namespace kadrin {
 namespace {
