@@ -100,13 +100,10 @@ void TMainForm::ApplySettings() {
   arranger_->SetEventDefaults(d);
   arranger_->SetSampleFreq(settings_.Audio.SampleFreq);
   // The display switches go to every track panel.
+  ApplySnapping();
   const TDisplayValues& v = settings_.Display;
   for (int i = 0; i < kAllTracks; ++i) {
     TMediaPanel* p = arranger_->TrackPanel(i);
-    p->SetSnapToMarker(v.SnapToMarker);
-    p->SetSnapToEvent(v.SnapToEvent);
-    p->SetSnapToGrid(v.SnapToGrid);
-    p->SetDrawGrid(v.DrawGrid);
     if (auto* dia = qobject_cast<TDiaPanel*>(p)) dia->SetAlpin(v.Alpin);
     if (auto* audio = qobject_cast<TAudioPanel*>(p)) {
       audio->SetAlpin(v.Alpin);
