@@ -24,6 +24,7 @@
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/scrollpanel.h"
 #include "ui/timeline/statuspanel.h"
+#include "ui/timeline/timelabel.h"
 #include "ui/timeline/timepanel.h"
 #include "ui/widgets/speedbutton.h"
 
@@ -52,7 +53,7 @@ struct TFormFixture {
   QToolButton* Button(const char* Name) {
     return form.findChild<QToolButton*>(QString::fromLatin1(Name));
   }
-  QString Time() { return form.findChild<QLabel*>("TimeDisplay")->text().trimmed(); }
+  QString Time() { return form.findChild<TTimeLabel*>("TimeDisplay")->Text().trimmed(); }
   bool Playing() { return form.Player().Transport().Playing(); }
   bool MenusEnabled() {
     for (QAction* a : form.menuBar()->actions())

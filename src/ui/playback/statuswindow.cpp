@@ -44,6 +44,9 @@ TStatusWindow::TStatusWindow(THardware* Hardware, QWidget* parent)
   panel_ = new TBevelPanel(this);
   panel_->SetBevelOuter(TBevel::None);
   panel_->SetColor(QColor(192, 192, 192));
+  panel_->setAccessibleName(QStringLiteral("Projektoren, Relais und Dimmer"));
+  panel_->setToolTip(
+      QStringLiteral("Rechte Maustaste: Projektoren, Relais und Dimmer ein- oder ausblenden"));
   layout->addWidget(panel_);
   // Room for a row of four projectors and a row of small tiles below.
   resize(4 * TProjektor::kWidth, TProjektor::kHeight + TRelais::kHeight + 8);
@@ -89,6 +92,21 @@ void TStatusWindow::Show(std::array<Tile*, N>& Tiles, int i, bool Shown, QPoint 
     tile = new Tile(panel_);
     tile->SetNr(i);
     tile->SetGrid(grid.width(), grid.height());
+    const QString letter(QChar('A' + i));
+    QString name, what;
+    if constexpr (std::is_same_v<Tile, TProjektor>) {
+      name = QStringLiteral("Projektor ") + letter;
+      what = QStringLiteral("Magazinposition und Helligkeit");
+    } else if constexpr (std::is_same_v<Tile, TRelais>) {
+      name = QStringLiteral("Relais ") + TRelais::Letter(i);
+      what = QStringLiteral("an oder aus");
+    } else {
+      name = QStringLiteral("Dimmer 10V-") + letter;
+      what = QStringLiteral("Ausgangsspannung");
+    }
+    tile->setAccessibleName(name);
+    tile->setToolTip(name + QStringLiteral(": ") + what +
+                     QStringLiteral(". Mit der linken Maustaste verschieben."));
   }
   tile->move(At);
   tile->show();

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,7 +21,11 @@
 #include "ui/shell/apptitle.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/diapanel.h"
+#include "ui/timeline/timelabel.h"
 #include "ui/widgets/analyzer.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/icontoolbutton.h"
+#include "ui/widgets/led.h"
 #include "ui/widgets/levelmeter.h"
 
 namespace kadrin {
@@ -127,40 +130,46 @@ constexpr TToolPanelDef kToolPanels[] = {
     {"CommentsPanel", 120, "Comments1"},
 };
 
-constexpr int kNoIcon = -1;
-
 struct TToolButtonDef {
   const char* panel;
   const char* name;
-  const char* text;  // shown when there is no icon
-  const char* hint;
-  int icon;  // QStyle::StandardPixmap or kNoIcon
+  const char* accessible;  // what a screen reader says
+  const char* hint;        // the tooltip: the form's hint where it has one
+  TIconKind icon;
   bool checkable;
 };
 
-// Stand-ins until the bevelled speed buttons with their glyphs take their place.
+using I = TIconKind;
+
 constexpr TToolButtonDef kToolButtons[] = {
-    {"SpeedPanel", "BtnNeuesProjekt", "", "Neues Projekt", QStyle::SP_FileIcon, false},
-    {"SpeedPanel", "BtnOeffnen", "", "Projekt öffnen", QStyle::SP_DialogOpenButton, false},
-    {"SpeedPanel", "BtnSichern", "", "Projekt sichern", QStyle::SP_DialogSaveButton, false},
-    {"SpeedPanel", "BtnOptionen", "Opt", "Optionen", kNoIcon, false},
-    {"SpeedPanel", "BtnKurvenEditor", "~", "Kurven Editor", kNoIcon, false},
-    {"SpeedPanel", "BtnLocatorMagnet", "M", "Locator magnetisch", kNoIcon, true},
-    {"SpeedPanel", "BtnEventGitter", "#", "Event - Gitter", kNoIcon, true},
-    {"SpeedPanel", "BtnEditMode", "E", "", kNoIcon, true},
-    {"SpeedPanel", "BtnMarkerFinden", "F", "Marker finden", kNoIcon, false},
-    {"SpeedPanel", "BtnSelectToEnd", "|-->", "", kNoIcon, false},
-    {"SpeedPanel", "BtnMemFuncs", "Mem", "", kNoIcon, false},
-    {"SpeedPanel", "BtnPrint", "Dr", "", kNoIcon, false},
-    {"SpeedPanel", "BtnZoomIn", "+", "Zoom in", kNoIcon, false},
-    {"SpeedPanel", "BtnZoomOut", "-", "Zoom out", kNoIcon, false},
-    {"SpeedPanel", "BtnInfo", "", "Info", QStyle::SP_MessageBoxInformation, false},
-    {"SpeedPanel", "BtnBeenden", "", "Kadrin Beenden", QStyle::SP_DialogCloseButton, false},
-    {"AudioControlPanel", "BtnSync", "SYNC", "", kNoIcon, true},
-    {"AudioControlPanel", "BtnStop", "", "", QStyle::SP_MediaStop, false},
-    {"AudioControlPanel", "BtnStart", "", "", QStyle::SP_MediaPlay, false},
-    {"AudioControlPanel", "BtnRecord", "Rec", "", kNoIcon, false},
-    {"AudioControlPanel", "BtnCdCopy", "", "", QStyle::SP_DriveCDIcon, false},
+    {"SpeedPanel", "BtnNeuesProjekt", "Neues Projekt", "Neues Projekt", I::NewProject, false},
+    {"SpeedPanel", "BtnOeffnen", "Projekt öffnen", "Projekt öffnen", I::OpenProject, false},
+    {"SpeedPanel", "BtnSichern", "Projekt sichern", "Projekt sichern", I::SaveProject, false},
+    {"SpeedPanel", "BtnOptionen", "Optionen", "Optionen", I::Options, false},
+    {"SpeedPanel", "BtnKurvenEditor", "Kurven Editor", "Kurven Editor", I::CurveEditor, false},
+    {"SpeedPanel", "BtnLocatorMagnet", "Locator magnetisch", "Locator magnetisch", I::Magnet, true},
+    {"SpeedPanel", "BtnEventGitter", "Event - Gitter", "Event - Gitter", I::Grid, true},
+    {"SpeedPanel", "BtnEditMode", "Edit-Modus", "Edit-Modus der Audiospuren ein- oder ausschalten",
+     I::EditMode, true},
+    {"SpeedPanel", "BtnMarkerFinden", "Marker finden", "Marker finden", I::FindMarker, false},
+    {"SpeedPanel", "BtnSelectToEnd", "Bis zum Ende auswählen",
+     "Alle Events vom Locator bis zum Ende auswählen", I::SelectToEnd, false},
+    {"SpeedPanel", "BtnMemFuncs", "Speicherfunktionen",
+     "Speicherfunktionen des Steuergeräts: Show übertragen", I::Memory, false},
+    {"SpeedPanel", "BtnPrint", "Drucken", "Dia-Listen und Bildbögen drucken", I::Print, false},
+    {"SpeedPanel", "BtnZoomIn", "Zoom in", "Zoom in", I::ZoomIn, false},
+    {"SpeedPanel", "BtnZoomOut", "Zoom out", "Zoom out", I::ZoomOut, false},
+    {"SpeedPanel", "BtnInfo", "Info", "Info", I::Info, false},
+    {"SpeedPanel", "BtnBeenden", "Kadrin Beenden", "Kadrin Beenden", I::Quit, false},
+    {"AudioControlPanel", "BtnSync", "SYNC",
+     "SYNC: Verbindung zum Steuergerät bzw. Synchronsignal ein- oder ausschalten", I::Sync, true},
+    {"AudioControlPanel", "BtnStop", "Stop", "Wiedergabe anhalten (Leertaste)", I::Stop, false},
+    {"AudioControlPanel", "BtnStart", "Start", "Wiedergabe ab dem Locator starten (Leertaste)",
+     I::Play, false},
+    {"AudioControlPanel", "BtnRecord", "Aufnahme", "Aufnahme: das Aufnahmefenster öffnen",
+     I::Record, false},
+    {"AudioControlPanel", "BtnCdCopy", "CD kopieren",
+     "Titel einer Audio-CD in Wave-Dateien kopieren", I::CdCopy, false},
 };
 
 constexpr int kSpeedButtonsPerRow = 8;
@@ -292,6 +301,8 @@ void TMainForm::CreateToolBar() {
   QFrame* spectrumPanel = ToolPanelNamed("SpectrumPanel");
   auto* spectrum = new TSpectrum(spectrumPanel);
   spectrum->setObjectName("Spectrum");
+  spectrum->setToolTip(QStringLiteral("Spektrum der Wiedergabe"));
+  spectrum->setAccessibleName(QStringLiteral("Spektrum-Analyzer"));
   auto* spectrumLayout = new QHBoxLayout(spectrumPanel);
   spectrumLayout->setContentsMargins(4, 4, 4, 4);
   spectrumLayout->addWidget(spectrum);
@@ -299,6 +310,8 @@ void TMainForm::CreateToolBar() {
   QFrame* commentsPanel = ToolPanelNamed("CommentsPanel");
   auto* comment = new QLabel(commentsPanel);
   comment->setObjectName("CommentLabel");
+  comment->setToolTip(QStringLiteral("Kommentar des Markers am Locator"));
+  comment->setAccessibleName(QStringLiteral("Marker-Kommentar"));
   comment->setWordWrap(true);
   comment->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   auto* commentLayout = new QHBoxLayout(commentsPanel);
@@ -332,15 +345,14 @@ void TMainForm::CreateToolButtons() {
       grid->setContentsMargins(3, 3, 3, 3);
       grid->setSpacing(1);
     }
-    auto* button = new QToolButton(panel);
+    auto* button = new TIconToolButton(panel);
     button->setObjectName(QString::fromLatin1(b.name));
     button->setAutoRaise(true);
     button->setCheckable(b.checkable);
     button->setToolTip(QString::fromUtf8(b.hint));
-    if (b.icon != kNoIcon)
-      button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(b.icon)));
-    else
-      button->setText(QString::fromUtf8(b.text));
+    button->setAccessibleName(QString::fromUtf8(b.accessible));
+    button->setIcon(KadrinIcon(b.icon));
+    button->setIconSize(QSize(kToolIconSize, kToolIconSize));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     // Speed buttons stand in two rows; the transport buttons in one row.
@@ -361,42 +373,55 @@ void TMainForm::CreateDisplayPanel() {
   grid->setContentsMargins(3, 3, 3, 3);
   grid->setSpacing(2);
 
-  auto* led = new QFrame(panel);
+  auto* led = new TLed(panel);
   led->setObjectName("TimeCodeLed");
-  led->setFixedSize(8, 8);
-  led->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  led->setAutoFillBackground(true);
-  led->setPalette(QPalette(Qt::darkGreen));
+  led->setFixedSize(10, 10);
+  led->setToolTip(QStringLiteral("Leuchtet, solange das Steuergerät Timecode liefert"));
+  led->setAccessibleName(QStringLiteral("TimeCode-Anzeige"));
   auto* ledLabel = new QLabel(QStringLiteral("TimeCode"), panel);
   ledLabel->setObjectName("TimeCodeLabel");
+  ledLabel->setToolTip(led->toolTip());
 
   auto* over = new QToolButton(panel);
   over->setObjectName("BtnOver");
+  // A peak lamp rather than a command: its word is its face.
   over->setText(QStringLiteral("OVER"));
   over->setToolTip(QStringLiteral("Overflow Anzeige"));
-  auto* toStart = new QToolButton(panel);
+  over->setAccessibleName(QStringLiteral("Overflow Anzeige"));
+  auto* toStart = new TIconToolButton(panel);
   toStart->setObjectName("BtnGoToZero");
-  toStart->setText(QStringLiteral("| <---"));
+  toStart->setIcon(KadrinIcon(TIconKind::GoToStart));
   toStart->setToolTip(QStringLiteral("Gehe zu 0:00"));
+  toStart->setAccessibleName(QStringLiteral("Gehe zu 0:00"));
 
-  auto* time = new QLabel(QStringLiteral("0:00:00.000"), panel);
+  auto* time = new TTimeLabel(panel);
   time->setObjectName("TimeDisplay");
-  time->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  time->setAlignment(Qt::AlignCenter);
+  time->SetMilliSec(true);
+  time->SetColor(Qt::black);
+  QPalette timePalette = time->palette();
+  timePalette.setColor(QPalette::WindowText, QColor(0, 230, 0));
+  time->setPalette(timePalette);
+  time->setToolTip(QStringLiteral("Zeit am Locator"));
+  time->setAccessibleName(QStringLiteral("Zeitanzeige"));
   QFont timeFont = time->font();
   timeFont.setStyleHint(QFont::Monospace);
   timeFont.setFamily(QStringLiteral("Monospace"));
   timeFont.setBold(true);
   time->setFont(timeFont);
+  time->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
   auto* levels = new QFrame(panel);
   levels->setObjectName("LevelPanel");
   auto* levelLayout = new QVBoxLayout(levels);
   levelLayout->setContentsMargins(0, 0, 0, 0);
   levelLayout->setSpacing(1);
-  for (const char* name : {"LevelMeterLeft", "LevelMeterRight"}) {
+  for (const char* side : {"Left", "Right"}) {
     auto* meter = new TLevelMeter(levels);
-    meter->setObjectName(QString::fromLatin1(name));
+    meter->setObjectName(QStringLiteral("LevelMeter") + QLatin1String(side));
+    const QString name =
+        side[0] == 'L' ? QStringLiteral("Pegel links") : QStringLiteral("Pegel rechts");
+    meter->setToolTip(name);
+    meter->setAccessibleName(name);
     meter->setFixedHeight(6);
     levelLayout->addWidget(meter);
   }

@@ -13,7 +13,6 @@
 #include "controller/hardware.h"
 #include "platform/markerlist.h"
 #include "playback/showplayer.h"
-#include "show/formattime.h"
 #include "show/show.h"
 #include "show/showedit.h"
 #include "strings/gettext.h"
@@ -21,7 +20,9 @@
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/scrollpanel.h"
+#include "ui/timeline/timelabel.h"
 #include "ui/timeline/timepanel.h"
+#include "ui/widgets/led.h"
 
 namespace kadrin {
 
@@ -119,7 +120,7 @@ void TMainForm::ConnectArranger() {
   });
   connect(a, &TArrangerForm::OnStartRequested, this, [this] { StartPlay(); });
   connect(a, &TArrangerForm::OnTimeDisplay, this, [this](int32_t T) {
-    findChild<QLabel*>(QStringLiteral("TimeDisplay"))->setText(FormatTime(T, false, true));
+    findChild<TTimeLabel*>(QStringLiteral("TimeDisplay"))->SetValue(T);
     ShowMarkerComment(T);
   });
   connect(a, &TArrangerForm::OnEditModeChanged, this,
@@ -152,7 +153,7 @@ void TMainForm::ReportController(const QString& Text) {
 }
 
 void TMainForm::ShowLocator(int32_t Ms) {
-  findChild<QLabel*>(QStringLiteral("TimeDisplay"))->setText(FormatTime(Ms, false, true));
+  findChild<TTimeLabel*>(QStringLiteral("TimeDisplay"))->SetValue(Ms);
   emit OnLocatorShown(Ms);
 }
 
@@ -183,11 +184,7 @@ void TMainForm::SetPlayingLocks(bool Playing) {
 void TMainForm::Timer100Tick() {
   // The timecode LED: lit while the controller's timecode runs.
   const bool running = player_->Hardware().GetControllerRunning();
-  QWidget* led = findChild<QWidget*>(QStringLiteral("TimeCodeLed"));
-  if (led->property("lit").toBool() != running) {
-    led->setProperty("lit", running);
-    led->setPalette(QPalette(running ? QColor(Qt::green) : QColor(Qt::darkGreen)));
-  }
+  findChild<TLed*>(QStringLiteral("TimeCodeLed"))->SetOn(running);
 }
 
 bool TMainForm::HandleKey(QKeyEvent* E) {

@@ -24,6 +24,7 @@
 #include "ui/timeline/scrollpanel.h"
 #include "ui/timeline/statuspanel.h"
 #include "ui/timeline/timepanel.h"
+#include "ui/widgets/iconlabel.h"
 #include "ui/widgets/speedbutton.h"
 
 namespace kadrin {
@@ -33,13 +34,14 @@ namespace {
 constexpr std::array<int, TArrangerForm::kStatusPanels> kStatusWidths = {200, 300, 85, 90,
                                                                          80,  35,  50};
 
-QLabel* MakeSource(QWidget* Parent, const char* Name, const QString& Caption, int Hint) {
-  auto* l = new QLabel(Caption, Parent);
+// An event source or the recycler: a picture with its hint from the text
+// library, which says what to drag where.
+QLabel* MakeSource(QWidget* Parent, const char* Name, TIconKind Icon, const QString& Caption,
+                   const QString& Accessible, int Hint) {
+  auto* l = new TIconLabel(Icon, Caption, Parent);
   l->setObjectName(QLatin1String(Name));
-  l->setFrameShape(QFrame::Panel);
-  l->setFrameShadow(QFrame::Raised);
-  l->setAlignment(Qt::AlignCenter);
   l->setToolTip(GetText(Hint));
+  l->setAccessibleName(Accessible);
   return l;
 }
 
@@ -142,9 +144,12 @@ void TArrangerForm::CreateControls() {
   logo_ = new QLabel(QStringLiteral("KADRIN"), this);
   logo_->setObjectName(QStringLiteral("Logo1"));
   logo_->setAlignment(Qt::AlignCenter);
-  auxSource_ = MakeSource(this, "AuxQuelle", QStringLiteral("Aux"), 408);
-  diaSource_ = MakeSource(this, "DiaQuelle", QStringLiteral("Dia"), 131);
-  audioSource_ = MakeSource(this, "AudioQuelle", QStringLiteral("Audio"), 132);
+  auxSource_ = MakeSource(this, "AuxQuelle", TIconKind::AuxSource, QStringLiteral("Aux"),
+                          QStringLiteral("Neues Aux-Event"), 408);
+  diaSource_ = MakeSource(this, "DiaQuelle", TIconKind::DiaSource, QStringLiteral("Dia"),
+                          QStringLiteral("Neues Dia-Event"), 131);
+  audioSource_ = MakeSource(this, "AudioQuelle", TIconKind::AudioSource, QStringLiteral("Audio"),
+                            QStringLiteral("Neues Sample"), 132);
 
   headers_ = new QWidget(this);
   headers_->setObjectName(QStringLiteral("TrackStatusClientPanel"));
@@ -179,8 +184,13 @@ void TArrangerForm::CreateControls() {
 
   chefButton_ = new TSpeedButton(this);
   chefButton_->setObjectName(QStringLiteral("ChefButton"));
-  chefButton_->setText(QStringLiteral("Chef"));
-  recycler_ = MakeSource(this, "Recycler", QStringLiteral("Korb"), 133);
+  chefButton_->setIcon(KadrinIcon(TIconKind::TrayPlanning));
+  chefButton_->setIconSize(QSize(kToolIconSize, kToolIconSize));
+  chefButton_->setToolTip(
+      QStringLiteral("Magazine automatisch planen: Dias, die nicht fixiert sind, neu verteilen"));
+  chefButton_->setAccessibleName(QStringLiteral("Magazine automatisch planen"));
+  recycler_ = MakeSource(this, "Recycler", TIconKind::Recycler, QString(),
+                         QStringLiteral("Papierkorb"), 133);
   recycler_->setAcceptDrops(true);
   for (QLabel* l : {recycler_, diaSource_, auxSource_, audioSource_}) l->installEventFilter(this);
   connect(chefButton_, &QAbstractButton::clicked, this, [this] { ChefButtonClick(); });
@@ -214,6 +224,26 @@ void TArrangerForm::CreateControls() {
   status_[3]->setText(QStringLiteral("Samples : 0000"));
   status_[4]->setText(QStringLiteral("Aux : 0000"));
 
+  // Names and hints of the time controls; the tracks are named in CreateTracks.
+  const struct {
+    QWidget* w;
+    const char* name;
+    const char* hint;
+  } kHints[] = {
+      {horScroll_, "Sichtbarer Zeitbereich",
+       "Sichtbarer Zeitbereich: verschieben, an den Enden ziehen zoomt"},
+      {vertScroll_, "Sichtbare Spuren", "Sichtbare Spuren nach oben oder unten verschieben"},
+      {locator1_, "Locator und Marker",
+       "Locator und Marker ziehen; rechte Maustaste: Marker hinzufügen oder bearbeiten"},
+      {timePanel_, "Zeitlineal",
+       "Zeitlineal: klicken setzt den Locator, mit der rechten Maustaste einen Bereich "
+       "zum Zoomen aufziehen"},
+      {locator2_, "Locator", "Locator ziehen"},
+  };
+  for (const auto& h : kHints) {
+    h.w->setAccessibleName(QString::fromUtf8(h.name));
+    h.w->setToolTip(QString::fromUtf8(h.hint));
+  }
   for (TLocatorPanel* p : {locator1_, locator2_, dummy_}) p->SetMarkerList(&show_.Markers());
   timePanel_->SetMarkerList(&show_.Markers());
   for (TBasePanel* p : {static_cast<TBasePanel*>(locator1_), static_cast<TBasePanel*>(timePanel_),
@@ -295,6 +325,7 @@ void TArrangerForm::CreateTracks() {
       case tkNone:
         break;
     }
+    panel->setAccessibleName(header->Title());
     panel->SetColor(Qt::black);
     panel->LocatorColor = ColorFromRgb(65280);
     if (KindOf(i) != tkDia) {

@@ -20,6 +20,12 @@ QString Caption(int Track) {
   return QString::fromLatin1(kAux[Track - 24]);
 }
 
+// What a screen reader calls the button: the kind of track and its caption.
+QString TrackName(int Track) {
+  const char* kind = Track < 8 ? "Audiospur" : Track < 24 ? "Dia-Spur" : "Aux-Spur";
+  return QString::fromUtf8(kind) + QLatin1Char(' ') + Caption(Track);
+}
+
 }  // namespace
 
 TPanelButton::TPanelButton(TButtonPanel* Panel, int Track)
@@ -27,6 +33,10 @@ TPanelButton::TPanelButton(TButtonPanel* Panel, int Track)
   kind_ = Track < 8 ? bkAudio : Track < 24 ? bkDia : bkAux;
   SetTag(Track);
   setText(Caption(Track));
+  setAccessibleName(TrackName(Track));
+  setToolTip(TrackName(Track) +
+             QStringLiteral(" ein- oder ausblenden. Nach oben oder unten ziehen ändert die "
+                            "Reihenfolge, auf den Papierkorb ziehen leert die Spur."));
   SetToggle(true);
   setChecked(true);
   setAcceptDrops(true);

@@ -76,6 +76,7 @@ TSpeedButton* TStatusPanel::MakeButton(const QString& Caption, const QString& Hi
   auto* b = new TSpeedButton(this);
   b->setText(Caption);
   b->setToolTip(Hint);
+  b->setAccessibleName(Hint);
   b->resize(W, 17);
   return b;
 }
@@ -90,11 +91,15 @@ TAudioStatusPanel::TAudioStatusPanel(QWidget* parent, int Tag) : TStatusPanel(pa
   slider_ = new TLogSlider(this);
   slider_->resize(60, 17);
   slider_->setToolTip(QStringLiteral("Lautstärke der Spur"));
+  slider_->setAccessibleName(slider_->toolTip());
+  title_->setToolTip(QStringLiteral("Name der Spur; rechte Maustaste: Eigenschaften"));
   slider_->SetRange(0, 32768);
   slider_->SetPosition(16384);
   meter_ = new TLevelMeter(this);
   meter_->resize(60, 8);
   meter_->hide();
+  meter_->setToolTip(QStringLiteral("Pegel der Spur"));
+  meter_->setAccessibleName(meter_->toolTip());
   ColorChanged();
   connect(mute_, &QAbstractButton::toggled, this, [this](bool down) {
     muted_ = down;
@@ -215,6 +220,7 @@ TSelectStatusPanel::TSelectStatusPanel(QWidget* parent, int Tag, int TitleText, 
     connect(b, &QAbstractButton::clicked, this, [this, b] { emit OnClick(b, this); });
   title_->installEventFilter(this);
   title_->setCursor(Qt::IBeamCursor);
+  title_->setToolTip(QStringLiteral("Name der Spur: klicken oder F2 zum Umbenennen"));
   setFocusPolicy(Qt::TabFocus);
 }
 

@@ -24,7 +24,11 @@ class TStatusPanel : public TBevelPanel {
   int Tag() const { return tag_; }
   void SetTag(int V);
   QString Title() const { return title_->text(); }
-  void SetTitle(const QString& V) { title_->setText(V); }
+  // The title also names the header for screen readers.
+  void SetTitle(const QString& V) {
+    title_->setText(V);
+    setAccessibleName(V);
+  }
   QLabel* TitleLabel() const { return title_; }
   // Title and controls as for a new project.
   virtual void SetDefaults() = 0;

@@ -41,11 +41,17 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
     DrawFrame3D(p, r, light, Qt::black);
     DrawFrame3D(p, r.adjusted(1, 1, -1, -1), palette().color(QPalette::Button), shadow);
   }
-  p.setFont(font());
-  p.setPen(isEnabled() ? captionColor_ : palette().color(QPalette::Disabled, QPalette::Text));
-  // The caption shifts by one pixel when pressed, as on a real key.
-  const QRect textRect = down ? r.translated(1, 1) : r;
-  p.drawText(textRect, Qt::AlignCenter, text());
+  // The caption or picture shifts by one pixel when pressed, as on a real key.
+  const QRect face = down ? r.translated(1, 1) : r;
+  if (!icon().isNull()) {
+    QRect pic(QPoint(0, 0), iconSize().boundedTo(r.size() - QSize(4, 4)));
+    pic.moveCenter(face.center());
+    icon().paint(&p, pic, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+  } else {
+    p.setFont(font());
+    p.setPen(isEnabled() ? captionColor_ : palette().color(QPalette::Disabled, QPalette::Text));
+    p.drawText(face, Qt::AlignCenter, text());
+  }
   if (hasFocus()) {
     p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
     p.drawRect(r.adjusted(2, 2, -3, -3));
