@@ -407,6 +407,7 @@ void TMainForm::CreateDisplayPanel() {
   timeFont.setStyleHint(QFont::Monospace);
   timeFont.setFamily(QStringLiteral("Monospace"));
   timeFont.setBold(true);
+  timeFont.setPointSizeF(timeFont.pointSizeF() * 1.25);
   time->setFont(timeFont);
   time->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 

@@ -220,6 +220,21 @@ void TArrangerForm::CreateControls() {
     status_[i] = l;
   }
   status_[0]->installEventFilter(this);
+  constexpr std::array<const char*, kStatusPanels> kStatusHints = {
+      "Angaben zum Element unter dem Mauszeiger; ein Klick setzt die Übersteuerungsanzeige "
+      "zurück",
+      "Meldungen der Wiedergabe und des Steuergeräts",
+      "Anzahl der Dia-Events",
+      "Anzahl der Samples",
+      "Anzahl der Aux-Events",
+      "Zeitquelle der Wiedergabe",
+      "Art der Steuersignale",
+  };
+  for (size_t i = 0; i < status_.size(); ++i) {
+    status_[i]->setToolTip(QString::fromUtf8(kStatusHints[i]));
+    status_[i]->setAccessibleName(
+        QString::fromUtf8(kStatusHints[i]).section(QLatin1Char(';'), 0, 0));
+  }
   status_[2]->setText(QStringLiteral("Events :  0000"));
   status_[3]->setText(QStringLiteral("Samples : 0000"));
   status_[4]->setText(QStringLiteral("Aux : 0000"));
