@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
+#include "ui/widgets/icons.h"
 
 using namespace kadrin;
 
@@ -24,6 +26,32 @@ bool Save(QWidget* W, const QString& Dir, const QString& Name) {
   const QImage img = W->grab().toImage();
   const QString file = QDir(Dir).filePath(Name + QStringLiteral(".png"));
   const bool ok = !img.isNull() && img.save(file);
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+  return ok;
+}
+
+// Every icon of the program at 20 and 40 pixels, drawn at the screen's pixel
+// ratio, with its name: one sheet to judge them side by side.
+bool SaveIconSheet(const QString& Dir, qreal Dpr) {
+  constexpr int kCell = 110, kRow = 52;
+  QImage img(QSize(4 * kCell, (kIconKinds + 3) / 4 * kRow + 8) * Dpr, QImage::Format_ARGB32);
+  img.setDevicePixelRatio(Dpr);
+  img.fill(QColor(240, 240, 240));
+  QPainter p(&img);
+  QFont small = p.font();
+  small.setPixelSize(9);
+  p.setFont(small);
+  for (int k = 0; k < kIconKinds; ++k) {
+    const auto kind = static_cast<TIconKind>(k);
+    const QPoint at(k % 4 * kCell + 4, k / 4 * kRow + 4);
+    PaintIcon(p, QRectF(at, QSizeF(20, 20)), kind);
+    PaintIcon(p, QRectF(at + QPoint(0, 22), QSizeF(20, 20)), kind, false);
+    PaintIcon(p, QRectF(at + QPoint(24, 0), QSizeF(40, 40)), kind);
+    p.drawText(QRect(at + QPoint(0, 42), QSize(kCell - 4, 10)), Qt::AlignLeft, IconName(kind));
+  }
+  p.end();
+  const QString file = QDir(Dir).filePath(QStringLiteral("icons.png"));
+  const bool ok = img.save(file);
   std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
   return ok;
 }
@@ -55,7 +83,8 @@ int Run(int argc, char** argv) {
   form.Arranger().move(0, form.frameGeometry().bottom() + 8);
   form.StatusWindow().show();
   Wait(800);
-  bool ok = Save(&form, dir, QStringLiteral("main-window"));
+  bool ok = SaveIconSheet(dir, form.devicePixelRatioF());
+  ok &= Save(&form, dir, QStringLiteral("main-window"));
   ok &= Save(&form.Arranger(), dir, QStringLiteral("arranger"));
   ok &= Save(&form.StatusWindow(), dir, QStringLiteral("status-window"));
   // Playing from a little before the first dissolves.
