@@ -48,6 +48,11 @@ TEST(ControlNames, EveryControlHasATooltipAndAName) {
   TMainForm form;
   form.StatusWindow().SetRelayShown(0, true, QPoint(0, 40));
   form.StatusWindow().SetDimmerShown(0, true, QPoint(30, 40));
+  // Characters that stood in for pictures on buttons. (Single letters are
+  // the track buttons' and headers' own captions: "E" is audio track E.)
+  const QStringList standIns = {"Opt",  "~",   "#",     "Dr",     "Mem",  "+",    "-",
+                                "|-->", "|->", "<-->",  "| <---", "Rec",  "Chef", "Korb",
+                                "Aux",  "Dia", "Audio", "SYNC",   "Info", "Exit"};
   int controls = 0;
   for (QWidget* window : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&form.Arranger()),
                           static_cast<QWidget*>(&form.StatusWindow())}) {
@@ -61,6 +66,9 @@ TEST(ControlNames, EveryControlHasATooltipAndAName) {
       }
       if (!IsControl(w)) continue;
       ++controls;
+      if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        EXPECT_FALSE(standIns.contains(b->text())) << qPrintable(Describe(w));
+      }
       EXPECT_FALSE(w->toolTip().isEmpty()) << qPrintable(Describe(w));
       EXPECT_FALSE(w->accessibleName().isEmpty()) << qPrintable(Describe(w));
     }

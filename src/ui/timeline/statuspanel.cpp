@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "strings/gettext.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/levelmeter.h"
 #include "ui/widgets/logslider.h"
 #include "ui/widgets/speedbutton.h"
@@ -208,9 +209,12 @@ TSelectStatusPanel::TSelectStatusPanel(QWidget* parent, int Tag, int TitleText, 
   inactive_ = MakeButton(QStringLiteral("I"), Text(260), 17);
   inactive_->SetToggle(true);
   inactive_->SetDownColor(kDownColor);
-  fromLocator_ = MakeButton(QStringLiteral("|->"), Text(261), 34);
+  // Pictures where the form had arrows drawn with characters ("|->", "<-->").
+  fromLocator_ = MakeButton(QString(), Text(261), 34);
+  fromLocator_->setIcon(KadrinIcon(TIconKind::SelectToEnd));
   fromLocator_->SetTag(1);
-  all_ = MakeButton(QStringLiteral("<-->"), Text(262), 34);
+  all_ = MakeButton(QString(), Text(262), 34);
+  all_->setIcon(KadrinIcon(TIconKind::SelectAll));
   all_->SetTag(2);
   connect(inactive_, &QAbstractButton::toggled, this, [this](bool down) {
     inActive_ = down;

@@ -194,6 +194,15 @@ void DrawSelectToEnd(TInk& K) {
   K.Fill(kInk).drawPolygon(Poly({{13, 5.5}, {18.5, 10}, {13, 14.5}}));
 }
 
+void DrawSelectAll(TInk& K) {
+  QPainter& p = K.Line(kInk, 2.0);
+  p.drawLine(QPointF(2, 3), QPointF(2, 17));
+  p.drawLine(QPointF(18, 3), QPointF(18, 17));
+  p.drawLine(QPointF(7, 10), QPointF(13, 10));
+  K.Fill(kInk).drawPolygon(Poly({{8, 6}, {4, 10}, {8, 14}}));
+  K.Fill(kInk).drawPolygon(Poly({{12, 6}, {16, 10}, {12, 14}}));
+}
+
 void DrawMemory(TInk& K) {
   QPainter& p = K.Line(kInk);
   for (qreal y : {5.5, 8.5, 11.5, 14.5}) {
@@ -330,6 +339,7 @@ constexpr std::array<TIconDef, kIconKinds> kIcons = {{
     {TIconKind::EditMode, "edit-mode"},
     {TIconKind::FindMarker, "find-marker"},
     {TIconKind::SelectToEnd, "select-to-end"},
+    {TIconKind::SelectAll, "select-all"},
     {TIconKind::Memory, "memory"},
     {TIconKind::Print, "print"},
     {TIconKind::ZoomIn, "zoom-in"},
@@ -381,6 +391,8 @@ void Draw(QPainter& P, TIconKind Kind, TInk& K) {
       return DrawFindMarker(K);
     case TIconKind::SelectToEnd:
       return DrawSelectToEnd(K);
+    case TIconKind::SelectAll:
+      return DrawSelectAll(K);
     case TIconKind::Memory:
       return DrawMemory(K);
     case TIconKind::Print:

@@ -21,6 +21,7 @@ enum class TIconKind {
   EditMode,
   FindMarker,
   SelectToEnd,
+  SelectAll,
   Memory,
   Print,
   ZoomIn,

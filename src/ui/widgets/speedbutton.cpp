@@ -44,7 +44,7 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
   // The caption or picture shifts by one pixel when pressed, as on a real key.
   const QRect face = down ? r.translated(1, 1) : r;
   if (!icon().isNull()) {
-    QRect pic(QPoint(0, 0), iconSize().boundedTo(r.size() - QSize(4, 4)));
+    QRect pic(QPoint(0, 0), iconSize().boundedTo(r.size() - QSize(2, 2)));
     pic.moveCenter(face.center());
     icon().paint(&p, pic, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
   } else {
