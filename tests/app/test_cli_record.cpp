@@ -252,5 +252,70 @@ TEST_F(CliRecord, AutoStartAboveTheSineWaitsAndATerminatedWaitLeavesNoFile) {
   EXPECT_TRUE(QDir(dir_.path()).isEmpty(QDir::Files | QDir::Hidden));
 }
 
+// kill -9 two seconds into a recording: the hidden take plays as it stands
+// and is named by the next record; the next recording of the same name keeps
+// it beside. An interrupted take keeps off the recording of its name.
+TEST_F(CliRecord, AKilledTakePlaysAndIsFoundAndAnInterruptedOneKeepsTheOldFile) {
+  if (!SineSourceReachable())
+    GTEST_SKIP() << "no PulseAudio server with the source kadrin_sine reachable "
+                    "(scripts/test starts one)";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), Path("daten"));
+  // Records until Stop is seen on stderr, then ends it with Signal.
+  auto recordUntil = [&](const char* File, const QByteArray& Stop, void (QProcess::*End)()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"),
+            {"record", Path(File), "--seconds", "60", "--device", "kadrin_sine"});
+    QByteArray err;
+    QElapsedTimer t;
+    t.start();
+    while (!err.contains(Stop) && t.elapsed() < 30000) {
+      p.waitForReadyRead(100);
+      err += p.readAllStandardError();
+    }
+    EXPECT_TRUE(err.contains(Stop)) << err.toStdString();
+    (p.*End)();
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  };
+  recordUntil("a.wav", "Aufnahme  0:02", &QProcess::kill);
+  const QStringList hidden =
+      QDir(dir_.path()).entryList({".a.wav.kadrin-take-*"}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(hidden.size(), 1);
+  const QString side = Path(hidden[0].toUtf8().constData());
+  const int64_t killed = FramesOf(side);
+  EXPECT_GE(killed, 44100 * 3 / 2);
+
+  TRun r = Cli({"record", Path("b.wav"), "--seconds", "0.2", "--device", "kadrin_sine"}, env);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  QJsonArray left = r.Json()["leftTakes"].toArray();
+  ASSERT_EQ(left.size(), 1) << r.Out.toStdString();
+  EXPECT_EQ(left[0]["file"].toString(), side);
+  EXPECT_EQ(left[0]["target"].toString(), Path("a.wav"));
+  EXPECT_GE(left[0]["frames"].toInteger(), killed);
+  EXPECT_TRUE(r.Err.contains(side.toUtf8())) << r.Err.toStdString();
+
+  r = Cli({"record", Path("a.wav"), "--seconds", "0.2", "--device", "kadrin_sine"}, env);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const QJsonArray rescued = r.Json()["rescued"].toArray();
+  ASSERT_EQ(rescued.size(), 1) << r.Out.toStdString();
+  EXPECT_EQ(rescued[0]["file"].toString(), Path("a-2.wav"));
+  EXPECT_GE(FramesOf(Path("a-2.wav")), killed);
+  EXPECT_EQ(FramesOf(Path("a.wav")), 8820);
+  EXPECT_FALSE(r.Json().contains("leftTakes"));
+  EXPECT_FALSE(QFile::exists(side));
+
+  const QByteArray before = ReadAll(Path("a.wav"));
+  const QJsonObject o = recordUntil("a.wav", "Aufnahme  0:01", &QProcess::terminate);
+  EXPECT_TRUE(o["interrupted"].toBool());
+  EXPECT_EQ(o["file"].toString(), Path("a-3.wav"));
+  EXPECT_TRUE(o["message"].toString().contains(Path("a-3.wav")));
+  EXPECT_GE(FramesOf(Path("a-3.wav")), 44100);
+  EXPECT_EQ(ReadAll(Path("a.wav")), before);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"a-2.wav", "a-3.wav", "a.wav", "b.wav"}));
+}
+
 }  // namespace
 }  // namespace kadrin
