@@ -14,8 +14,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 
 #include "projectfile/showjson.h"
 #include "show/show.h"
@@ -261,25 +263,29 @@ TEST_F(CliRecord, AKilledTakePlaysAndIsFoundAndAnInterruptedOneKeepsTheOldFile) 
                     "(scripts/test starts one)";
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_DATA_HOME"), Path("daten"));
-  // Records until Stop is seen on stderr, then ends it with Signal.
-  auto recordUntil = [&](const char* File, const QByteArray& Stop, void (QProcess::*End)()) {
+  // Records until stderr reports Seconds recorded, then ends it with End.
+  auto recordUntil = [&](const char* File, int Seconds, void (QProcess::*End)()) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"),
             {"record", Path(File), "--seconds", "60", "--device", "kadrin_sine"});
-    QByteArray err;
+    QString err;
+    int recorded = -1;
     QElapsedTimer t;
     t.start();
-    while (!err.contains(Stop) && t.elapsed() < 30000) {
+    const QRegularExpression progress(QStringLiteral("Aufnahme +0:(\\d\\d)"));
+    while (recorded < Seconds && t.elapsed() < 30000) {
       p.waitForReadyRead(100);
-      err += p.readAllStandardError();
+      err += QString::fromUtf8(p.readAllStandardError());
+      for (const QRegularExpressionMatch& m : progress.globalMatch(err))
+        recorded = std::max(recorded, m.captured(1).toInt());
     }
-    EXPECT_TRUE(err.contains(Stop)) << err.toStdString();
+    EXPECT_GE(recorded, Seconds) << err.toStdString();
     (p.*End)();
     EXPECT_TRUE(p.waitForFinished(30000));
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
   };
-  recordUntil("a.wav", "Aufnahme  0:02", &QProcess::kill);
+  recordUntil("a.wav", 2, &QProcess::kill);
   const QStringList hidden =
       QDir(dir_.path()).entryList({".a.wav.kadrin-take-*"}, QDir::Files | QDir::Hidden);
   ASSERT_EQ(hidden.size(), 1);
@@ -289,25 +295,26 @@ TEST_F(CliRecord, AKilledTakePlaysAndIsFoundAndAnInterruptedOneKeepsTheOldFile) 
 
   TRun r = Cli({"record", Path("b.wav"), "--seconds", "0.2", "--device", "kadrin_sine"}, env);
   ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-  QJsonArray left = r.Json()["leftTakes"].toArray();
+  const QJsonArray left = r.Json()["leftTakes"].toArray();
   ASSERT_EQ(left.size(), 1) << r.Out.toStdString();
-  EXPECT_EQ(left[0]["file"].toString(), side);
-  EXPECT_EQ(left[0]["target"].toString(), Path("a.wav"));
-  EXPECT_GE(left[0]["frames"].toInteger(), killed);
+  const QJsonObject take = left[0].toObject();
+  EXPECT_EQ(take["file"].toString(), side);
+  EXPECT_EQ(take["target"].toString(), Path("a.wav"));
+  EXPECT_GE(take["frames"].toInteger(), killed);
   EXPECT_TRUE(r.Err.contains(side.toUtf8())) << r.Err.toStdString();
 
   r = Cli({"record", Path("a.wav"), "--seconds", "0.2", "--device", "kadrin_sine"}, env);
   ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
   const QJsonArray rescued = r.Json()["rescued"].toArray();
   ASSERT_EQ(rescued.size(), 1) << r.Out.toStdString();
-  EXPECT_EQ(rescued[0]["file"].toString(), Path("a-2.wav"));
+  EXPECT_EQ(rescued[0].toObject()["file"].toString(), Path("a-2.wav"));
   EXPECT_GE(FramesOf(Path("a-2.wav")), killed);
   EXPECT_EQ(FramesOf(Path("a.wav")), 8820);
   EXPECT_FALSE(r.Json().contains("leftTakes"));
   EXPECT_FALSE(QFile::exists(side));
 
   const QByteArray before = ReadAll(Path("a.wav"));
-  const QJsonObject o = recordUntil("a.wav", "Aufnahme  0:01", &QProcess::terminate);
+  const QJsonObject o = recordUntil("a.wav", 1, &QProcess::terminate);
   EXPECT_TRUE(o["interrupted"].toBool());
   EXPECT_EQ(o["file"].toString(), Path("a-3.wav"));
   EXPECT_TRUE(o["message"].toString().contains(Path("a-3.wav")));
