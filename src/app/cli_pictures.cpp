@@ -5,19 +5,23 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "app/cli_output.h"
 #include "app/cli_stopflag.h"
+#include "pictures/avpicture.h"
 #include "pictures/picturefiles.h"
 #include "pictures/picturemixer.h"
 #include "platform/safefile.h"
 #include "playback/videomixdown.h"
 #include "settings/settings.h"
+#include "show/cue.h"
 #include "show/dia.h"
 #include "show/dias.h"
+#include "show/diatrack.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -123,6 +127,51 @@ int TrayOf(const QString& Text) {
   return t >= 0 && t < kTrayCount ? t : -1;
 }
 
+// Slides lit between From and To (ms, To excluded) whose picture cannot be
+// read show as a dark area; each is named once, with the reason.
+QStringList PictureWarnings(const TShow& Show, int64_t From, int64_t To,
+                            const TVirtualScreenValues& Screen) {
+  QStringList warnings;
+  QSet<uint32_t> seen;
+  const int scale = Screen.PicMixBigMode ? Screen.PicMixScale : 1;
+  for (int t = 0; t < kSlideTracks; ++t) {
+    const TDiaTrack& track = Show.DiaTrack(t);
+    if (track.InActive()) continue;
+    for (int i = 0; i < track.Count(); ++i) {
+      const TCue& cue = *track.Cue(i);
+      const TDia* dia = cue.Dia;
+      if (!dia || !track.IsActive(i) || cue.Start >= To || cue.FadeOutEnd <= From ||
+          seen.contains(dia->ID))
+        continue;
+      seen.insert(dia->ID);
+      TAVPicture picture(kPictureWidth * scale, kPictureHeight * scale);
+      QString reason;
+      if (scale > 1) {
+        const QString source = dia->SourceFileName();
+        if (source.isEmpty())
+          reason = QStringLiteral("das Quellbild „%1“ fehlt").arg(dia->SourcePath);
+        else if (!picture.LoadFromBitmapFile(source))
+          reason = picture.ErrorString();
+      } else {
+        const QString file = dia->PictureFileName();
+        if (file.isEmpty())
+          reason = QStringLiteral("seine Bilddatei fehlt");
+        else if (!picture.LoadFromPictureFile(file))
+          reason = picture.ErrorString();
+      }
+      if (reason.isEmpty()) continue;
+      const QString slide =
+          dia->Tray() >= 0
+              ? QStringLiteral("%1 %2").arg(TrayLetter(dia->Tray())).arg(dia->Position())
+              : QStringLiteral("im Vorrat %1").arg(dia->Position());
+      const QString title =
+          dia->Title.isEmpty() ? QString() : QStringLiteral(" („%1“)").arg(dia->Title);
+      warnings << QStringLiteral("Dia %1%2 bleibt dunkel: %3").arg(slide, title, reason);
+    }
+  }
+  return warnings;
+}
+
 }  // namespace
 
 int FrameCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings) {
@@ -135,7 +184,9 @@ int FrameCommand(const QStringList& Args, TShowReader Read, const TSettings& Set
   TShow show;
   if (!Read(a.Files[0], show, error)) return Fail(error);
   UsePictureFolders(a, Settings);
-  TPictureMixer mixer(ScreenAt(Settings, a.Scale), Areas(Settings));
+  const TVirtualScreenValues screen = ScreenAt(Settings, a.Scale);
+  const QStringList warnings = PictureWarnings(show, *a.At, int64_t{*a.At} + 1, screen);
+  TPictureMixer mixer(screen, Areas(Settings));
   QImage frame;
   mixer.RenderAt(show, *a.At, frame);
   QByteArray png;
@@ -148,7 +199,9 @@ int FrameCommand(const QStringList& Args, TShowReader Read, const TSettings& Set
                         {"at", *a.At},
                         {"width", frame.width()},
                         {"height", frame.height()},
-                        {"visible", mixer.Visible().Count}});
+                        {"visible", mixer.Visible().Count},
+                        {"warnings", QJsonArray::fromStringList(warnings)}});
+  for (const QString& w : warnings) Note(w);
   return 0;
 }
 
@@ -192,6 +245,12 @@ int RenderCommand(const QStringList& Args, TShowReader Read, const TSettings& Se
   video.OnWarning = [](const QString& Text) { Note(Text); };
   const TStopFlag stopFlag;
   const TVideoMixdownResult r = video.Mix(a.Files[1], from, a.To.value_or(-1));
+  QStringList warnings = r.Warnings;
+  if (r.Ok) {
+    const QStringList pictures = PictureWarnings(show, r.From, r.To, ScreenAt(Settings, a.Scale));
+    for (const QString& w : pictures) Note(w);
+    warnings += pictures;
+  }
   if (!r.Ok) {
     if (r.Cancelled) {
       Note(r.Message);
@@ -209,7 +268,7 @@ int RenderCommand(const QStringList& Args, TShowReader Read, const TSettings& Se
                         {"audioFrames", static_cast<double>(r.AudioFrames)},
                         {"videoCodec", r.VideoCodec},
                         {"audioCodec", r.AudioCodec},
-                        {"warnings", QJsonArray::fromStringList(r.Warnings)}});
+                        {"warnings", QJsonArray::fromStringList(warnings)}});
   return 0;
 }
 

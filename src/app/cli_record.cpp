@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "audio/recorder.h"
+#include "platform/safefile.h"
 #include "playback/cardexport.h"
 #include "show/show.h"
 
@@ -24,6 +25,35 @@ namespace kadrin {
 namespace {
 
 constexpr int kInterrupted = 1;
+
+QString Length(int64_t Frames, int32_t Rate) {
+  const int64_t s = Rate > 0 ? Frames / Rate : 0;
+  return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+// Takes killed recordings left: those of this file got a name of their own
+// when the recording began, the others are named so that they can be found.
+void ReportLeftTakes(const TRecorder& Recorder, QJsonObject& Summary) {
+  QJsonArray rescued;
+  for (const TKeptTake& t : Recorder.Rescued()) {
+    rescued.append(QJsonObject{
+        {"file", t.File}, {"frames", static_cast<double>(t.Frames)}, {"sampleRate", t.SampleRate}});
+    Note(QStringLiteral("Eine abgebrochene frühere Aufnahme (%1) ist jetzt unter „%2“ gespeichert")
+             .arg(Length(t.Frames, t.SampleRate), t.File));
+  }
+  if (!rescued.isEmpty()) Summary["rescued"] = rescued;
+  QJsonArray left;
+  for (const TLeftTake& t : TRecorderFile::LeftTakes(TRecorderFile::DefaultTakeFolder(), {})) {
+    left.append(QJsonObject{{"file", t.File},
+                            {"target", t.Target},
+                            {"frames", static_cast<double>(t.Frames)},
+                            {"sampleRate", t.SampleRate}});
+    Note(QStringLiteral("Eine abgebrochene Aufnahme für „%1“ (%2) liegt noch in „%3“; das "
+                        "Programm bietet sie beim nächsten Start an")
+             .arg(t.Target, Length(t.Frames, t.SampleRate), t.File));
+  }
+  if (!left.isEmpty()) Summary["leftTakes"] = left;
+}
 
 const char* const kRecordUsage =
     "Aufruf: record AUS.wav --seconds N [--auto-start DB] [--rate 44100|48000] [--device ID]";
@@ -126,20 +156,29 @@ int RecordCommand(const QStringList& Args) {
   timer.stop();
 
   const int64_t frames = recorder.RecordedFrames();
-  const bool kept = recorder.Close(error);
+  // An interrupted take ended early: it keeps off a recording of that name.
+  const bool kept = recorder.Close(error, !interrupted);
+  QJsonObject summary;
+  ReportLeftTakes(recorder, summary);
   if (!failure.isEmpty()) return Fail(failure);
   if (!error.isEmpty()) return Fail(error);
-  QJsonObject summary{{"file", kept ? files[0] : QString()},
-                      {"frames", static_cast<double>(frames)},
-                      {"ms", static_cast<double>(frames * 1000 / rate)},
-                      {"sampleRate", rate},
-                      {"peakLeft", peakL},
-                      {"peakRight", peakR}};
+  const bool replaced = kept && recorder.KeptName() == SaveTarget(files[0]);
+  summary["file"] = !kept ? QString() : replaced ? files[0] : recorder.KeptName();
+  summary["frames"] = static_cast<double>(frames);
+  summary["ms"] = static_cast<double>(frames * 1000 / rate);
+  summary["sampleRate"] = rate;
+  summary["peakLeft"] = peakL;
+  summary["peakRight"] = peakR;
+  if (kept && !replaced)
+    summary["message"] = QStringLiteral(
+                             "Die Aufnahme wurde abgebrochen; sie ist unter „%1“ gespeichert, „%2“ "
+                             "bleibt unverändert")
+                             .arg(recorder.KeptName(), files[0]);
   if (autoStart) summary["autoStartThreshold"] = TRecorder::ThresholdOf(thresholdDb);
   if (!kept) summary["message"] = QStringLiteral("Nichts aufgenommen; keine Datei geschrieben");
   if (interrupted) summary["interrupted"] = true;
   PrintJson(summary);
-  if (!kept) Note(summary["message"].toString());
+  if (summary.contains("message")) Note(summary["message"].toString());
   return interrupted ? kInterrupted : 0;
 }
 

@@ -147,11 +147,11 @@ void TRecorder::Stop() {
   SetRecording(false, false);
 }
 
-bool TRecorder::Close(QString& Error) {
+bool TRecorder::Close(QString& Error, bool Complete) {
   StopInput();
   SetRecording(false, false);
   armed_ = false;
-  return file_.Close(Error);
+  return file_.Close(Error, Complete);
 }
 
 bool TRecorder::Close() {

@@ -68,13 +68,21 @@ class TRecorder {
   void Start();  // writing on (while monitoring)
   void Stop();   // writing off
   // Stops the input and ends the recording: an empty one leaves no file.
-  // True when a file was kept; Error when keeping it failed.
-  bool Close(QString& Error);
+  // Complete false: the take ended early (cancelled) and keeps off an
+  // existing file of the target's name (TRecorderFile::Close). True when a
+  // file was kept (KeptName); Error when keeping it failed.
+  bool Close(QString& Error, bool Complete = true);
   bool Close();
 
   bool Monitoring() const { return monitoring_; }
   bool Recording() const { return recording_; }
   const QString& FileName() const { return file_.FileName(); }
+  // Where the last take went, empty when none was kept.
+  const QString& KeptName() const { return file_.KeptName(); }
+  // Takes a crashed recording of the same file left, named by Monitor.
+  const QList<TKeptTake>& Rescued() const { return file_.Rescued(); }
+  // Where running recordings are noted (TRecorderFile::TakeFolder).
+  void SetTakeFolder(const QString& Folder) { file_.TakeFolder = Folder; }
   int64_t RecordedFrames() const { return file_.Frames(); }
   int64_t RecordedMs() const { return file_.Frames() * 1000 / rate_; }
   // True: Monitor leaves the sound card alone and the owner supplies the

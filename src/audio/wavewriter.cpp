@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/safefile.h"
 #include "platform/syserror.h"
 
 namespace kadrin {
@@ -34,22 +33,13 @@ void TWaveWriter::Open(const TAudioFormat& Format) {
   Cancel();
   if (Format.Bits != 16 || Format.Channels <= 0 || Format.SampleRate <= 0)
     Fail(0, QString::fromUtf8("nur 16-Bit-PCM kann geschrieben werden"));
-  const QFileInfo info(target_);
-  const QString prefix = info.absolutePath() + QLatin1String("/.") + info.fileName();
-  // Not mkstemp: its rw------- would stay on the finished file, which the user
-  // expects with the permissions any new file of theirs gets.
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    side_ = QFile::encodeName(prefix + QLatin1Char('.') +
-                              QString::number(QRandomGenerator::global()->generate(), 36));
-    fd = ::open(side_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const int error = errno;
-    side_.clear();  // nothing was created
-    Fail(error);
-  }
+  // A link stays a link: the file it names is replaced. The side file of a
+  // killed mixdown into the same file goes now.
+  saveTarget_ = SaveTarget(target_);
+  QString side;
+  const int fd = CreateSideFile(saveTarget_, O_WRONLY, side);
+  if (fd < 0) Fail(errno);
+  side_ = QFile::encodeName(side);
   SF_INFO sf{};
   sf.samplerate = Format.SampleRate;
   sf.channels = Format.Channels;
@@ -91,7 +81,7 @@ void TWaveWriter::Finish() {
     const int error = errno;
     Fail(error, QString::fromUtf8("die Kopfdaten lassen sich nicht schreiben"));
   }
-  if (std::rename(side_.constData(), QFile::encodeName(target_).constData()) != 0) Fail(errno);
+  if (std::rename(side_.constData(), QFile::encodeName(saveTarget_).constData()) != 0) Fail(errno);
   side_.clear();
 }
 

@@ -2,7 +2,9 @@
 // Writes the stream as a 16-bit PCM WAV file. The data goes to a side file
 // in the target's folder that is renamed into place only at a clean end, so a
 // cancelled or failed mixdown never leaves a half-written file under the
-// target's name.
+// target's name, and a killed one's side file goes with the next write of
+// the same target. A symbolic link as target stays; the file it names is
+// replaced.
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +36,7 @@ class TWaveWriter : public TAudioSink {
   [[noreturn]] void Fail(int Errno, const QString& Fallback = {});
 
   QString target_;
+  QString saveTarget_;  // target_ with links followed
   QByteArray side_;
   SNDFILE* file_ = nullptr;
   int32_t blockAlign_ = 4;

@@ -57,11 +57,8 @@ ssize_t TWriteSink::Write(int Fd, const char* Data, size_t Size) {
   return ::write(Fd, Data, Size);
 }
 
-TSafeFile::TSafeFile(const QString& Target, TWriteSink* Sink) : target_(Target), sink_(Sink) {
-  // A link is followed: the file it names is saved, the link stays.
-  const QFileInfo info(Target);
-  if (info.isSymLink() && info.exists()) target_ = info.canonicalFilePath();
-}
+TSafeFile::TSafeFile(const QString& Target, TWriteSink* Sink)
+    : target_(SaveTarget(Target)), sink_(Sink) {}
 
 TSafeFile::~TSafeFile() {
   Discard();
@@ -99,19 +96,6 @@ void TSafeFile::Discard() {
   if (isOpen()) QIODevice::close();
 }
 
-void TSafeFile::RemoveStaleSideFiles() const {
-  const QString prefix = SideFilePrefix(target_);
-  const QFileInfo prefixInfo(prefix);
-  const QDir dir = prefixInfo.absoluteDir();
-  const QString start = prefixInfo.fileName();
-  const QStringList names =
-      dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QString& name : names) {
-    if (name.size() == start.size() + kSuffixLength && name.startsWith(start))
-      QFile::remove(dir.filePath(name));
-  }
-}
-
 bool TSafeFile::Open() {
   Discard();
   failed_ = false;
@@ -125,22 +109,10 @@ bool TSafeFile::Open() {
   if (exists && !S_ISREG(old.st_mode))
     return Fail(EINVAL, QStringLiteral("an ihrer Stelle steht keine gewöhnliche Datei"));
 
-  RemoveStaleSideFiles();
-  const QString prefix = SideFilePrefix(target_);
-  // The new file gets the old one's permissions; a new one those the umask
-  // leaves of rw-rw-rw-.
-  const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    const QString name = prefix + RandomSuffix();
-    fd_ = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ >= 0) {
-      side_ = name;
-    } else if (errno != EEXIST) {
-      return Fail(errno);
-    }
-  }
-  if (fd_ < 0) return Fail(EEXIST);
-  if (exists) ::fchmod(fd_, old.st_mode & 07777);
+  QString side;
+  fd_ = CreateSideFile(target_, O_WRONLY, side);
+  if (fd_ < 0) return Fail(errno);
+  side_ = side;
   QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   return true;
 }
@@ -214,6 +186,53 @@ bool TSafeFile::Commit() {
 
 void TSafeFile::Cancel() {
   Discard();
+}
+
+QString SaveTarget(const QString& Target) {
+  QString name = Target;
+  // As the system does, a loop of links ends the search.
+  for (int depth = 0; depth < 40; ++depth) {
+    const QFileInfo info(name);
+    if (!info.isSymLink()) break;
+    const QString next = info.symLinkTarget();
+    if (next.isEmpty()) break;
+    name = next;
+  }
+  return name;
+}
+
+void RemoveStaleSideFiles(const QString& Target) {
+  const QFileInfo prefixInfo(TSafeFile::SideFilePrefix(Target));
+  const QDir dir = prefixInfo.absoluteDir();
+  const QString start = prefixInfo.fileName();
+  const QStringList names =
+      dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    if (name.size() == start.size() + kSuffixLength && name.startsWith(start))
+      QFile::remove(dir.filePath(name));
+  }
+}
+
+int CreateSideFile(const QString& Target, int Flags, QString& Side) {
+  struct stat old {};
+  const bool exists = ::stat(Native(Target).constData(), &old) == 0;
+  RemoveStaleSideFiles(Target);
+  const QString prefix = TSafeFile::SideFilePrefix(Target);
+  // Not mkstemp: its rw------- would stay on the finished file.
+  const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString name = prefix + RandomSuffix();
+    const int fd = ::open(Native(name).constData(), Flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      // The umask must not narrow the old file's permissions.
+      if (exists) ::fchmod(fd, old.st_mode & 07777);
+      Side = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 bool WriteFileSafely(const QString& Target, QByteArrayView Data, QString& Error, TWriteSink* Sink) {

@@ -65,7 +65,6 @@ class TSafeFile : public QIODevice {
  private:
   bool Fail(int Code, const QString& Detail = QString());
   bool Flush();
-  void RemoveStaleSideFiles() const;
   bool KeepBackup();
   void RemoveSideFile();
   void Discard();
@@ -80,6 +79,21 @@ class TSafeFile : public QIODevice {
   QString error_;
   int errorCode_ = 0;
 };
+
+// The file a save of Target replaces: Target itself, or for a symbolic link
+// the file it points to (through further links, also when that file does not
+// exist yet), so that the link stays and only what it names is replaced.
+QString SaveTarget(const QString& Target);
+
+// Removes the side files a killed save of Target (a save target as above)
+// left in its folder.
+void RemoveStaleSideFiles(const QString& Target);
+
+// Removes the stale side files of Target, then creates a new, empty side file
+// beside it with the old target's permissions (a new target: those the umask
+// leaves of rw-rw-rw-). Returns the descriptor (opened with Flags besides
+// O_CREAT | O_EXCL | O_CLOEXEC) and the file's name in Side, or -1 with errno.
+int CreateSideFile(const QString& Target, int Flags, QString& Side);
 
 // The whole file in one go. False with Error (naming Target and the reason)
 // when it could not be written; the old file is then unchanged.

@@ -30,30 +30,9 @@ namespace kadrin {
 
 namespace {
 
-constexpr int kSuffixLength = 6;  // as the other side files of a save
 constexpr int kIoBufferSize = 1 << 16;
 constexpr int kPcmChunk = 2048;  // samples per packet where the codec takes any
 constexpr int kMaxAudioCall = 1 << 16;
-
-QString RandomSuffix() {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  QString s;
-  for (int i = 0; i < kSuffixLength; ++i)
-    s += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int{sizeof kLetters} - 1)]);
-  return s;
-}
-
-// A video mixdown that was killed leaves a large side file; the next one of
-// the same target clears it away.
-void RemoveStaleSideFiles(const QString& Prefix) {
-  const QFileInfo prefixInfo(Prefix);
-  const QDir dir = prefixInfo.absoluteDir();
-  const QString start = prefixInfo.fileName();
-  const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-  for (const QString& name : names)
-    if (name.size() == start.size() + kSuffixLength && name.startsWith(start))
-      QFile::remove(dir.filePath(name));
-}
 
 QString AvErrorText(int Error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -74,6 +53,7 @@ struct TVideoWriter::TState {
   TVideoFormat format;
   TVideoContainer container = TVideoContainer::Avi;
   QByteArray side;
+  QByteArray target;  // what the side file replaces, links followed
   int fd = -1;
   int ioErrno = 0;  // the first failure of the file itself
   AVFormatContext* oc = nullptr;
@@ -266,25 +246,17 @@ bool TVideoWriter::Open(const TVideoFormat& Format) {
   s.format = Format;
   s.container = container;
 
+  // A link stays a link: the file it names is replaced. A killed mixdown's
+  // side file of the same target goes now.
+  const QString saveTarget = SaveTarget(target_);
   struct stat old {};
-  const QByteArray target = QFile::encodeName(target_);
-  const bool exists = ::stat(target.constData(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode))
+  if (::stat(QFile::encodeName(saveTarget).constData(), &old) == 0 && S_ISDIR(old.st_mode))
     return Fail(EISDIR, QStringLiteral("an ihrer Stelle steht ein Ordner"));
-  const QString prefix = TSafeFile::SideFilePrefix(target_);
-  RemoveStaleSideFiles(prefix);
-  // Not mkstemp: the finished file should get the permissions any new file
-  // of the user gets, or the old one's.
-  const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
-  for (int attempt = 0; attempt < 100 && s.fd < 0; ++attempt) {
-    const QByteArray name = QFile::encodeName(prefix + RandomSuffix());
-    s.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (s.fd >= 0)
-      s.side = name;
-    else if (errno != EEXIST)
-      return Fail(errno);
-  }
-  if (s.fd < 0) return Fail(EEXIST);
+  QString side;
+  s.fd = CreateSideFile(saveTarget, O_RDWR, side);
+  if (s.fd < 0) return Fail(errno);
+  s.side = QFile::encodeName(side);
+  s.target = QFile::encodeName(saveTarget);
 
   int r = avformat_alloc_output_context2(
       &s.oc, nullptr, container == TVideoContainer::Avi ? "avi" : "mp4", nullptr);
@@ -479,11 +451,12 @@ bool TVideoWriter::Finish() {
   s.fd = -1;
   // Network file systems may report a failed write only here.
   if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
-  if (::rename(s.side.constData(), QFile::encodeName(target_).constData()) != 0) return Fail(errno);
+  if (::rename(s.side.constData(), s.target.constData()) != 0) return Fail(errno);
   s.side.clear();
   // The new name reaches the disk with the folder.
-  const int dir = ::open(QFile::encodeName(QFileInfo(target_).absolutePath()).constData(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir =
+      ::open(QFile::encodeName(QFileInfo(QFile::decodeName(s.target)).absolutePath()).constData(),
+             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

@@ -16,10 +16,12 @@ void TWaveFile::SetFileName(const QString& Name) {
   TWaveFormat format;
   int64_t length = 0;
   QString error;
+  warning_.clear();
   if (!Name.isEmpty()) {
     try {
       TWaveSource source;
       source.Open(Name);
+      warning_ = source.Warning();
       format = source.Format();
       length = source.Frames();
     } catch (const EWaveError& e) {
@@ -123,6 +125,7 @@ void TWaveFile::AssignWave(const TWaveFile& Source) {
   if (&Source == this) return;
   CloseRead();
   fileName_ = Source.fileName_;
+  warning_ = Source.warning_;
   format_ = Source.format_;
   dataLength_ = Source.dataLength_;
   cuts_ = Source.cuts_;

@@ -82,6 +82,9 @@ class TWaveFile {
   // not a sound file, no frames).
   virtual void SetFileName(const QString& Name);
   const QString& FileName() const { return fileName_; }
+  // What SetFileName found amiss in a file it took all the same (a header
+  // that gives less data than there is); empty when nothing.
+  const QString& Warning() const { return warning_; }
   bool Empty() const { return fileName_.isEmpty(); }
   const TWaveFormat& Format() const { return format_; }
   int64_t DataLength() const { return dataLength_; }  // frames
@@ -146,6 +149,7 @@ class TWaveFile {
   void RegionsAltered();  // play regions rebuilt, reader moved, owner told
 
   QString fileName_;
+  QString warning_;
   TWaveFormat format_;
   int64_t dataLength_ = 0;
   std::vector<TCutRegion> cuts_;

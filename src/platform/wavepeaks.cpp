@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
 
+#include "platform/safefile.h"
 #include "platform/wavefile.h"
 #include "platform/wavesource.h"
 
@@ -272,9 +272,10 @@ void TWavePeaks::SaveCache(const QString& Key, int64_t Size, int64_t Modified,
   bytes.resize(at + static_cast<qsizetype>(Data.Values.size()) * 2);
   qToLittleEndian<int16_t>(Data.Values.data(), static_cast<qsizetype>(Data.Values.size()),
                            bytes.data() + at);
-  // A failed write leaves no cache; the data is then computed again next time.
-  QSaveFile file(CacheFileName(Key));
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
+  // A failed write leaves no cache; the data is then computed again next
+  // time. The side file of a write killed part-way goes with the next one.
+  QString ignored;
+  WriteFileSafely(CacheFileName(Key), bytes, ignored);
 }
 
 bool TWavePeaks::Fill(const QString& FileName, int64_t From, int64_t To, TPeakColumn* Out,

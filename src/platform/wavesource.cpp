@@ -2,10 +2,14 @@
 
 #include <sndfile.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/inputfile.h"
 
@@ -76,7 +80,101 @@ int32_t FloatTo32(float X) {
   return static_cast<int32_t>(std::lrint(v));
 }
 
+uint32_t GetLe32(const uint8_t* At) {
+  return uint32_t{At[0]} | uint32_t{At[1]} << 8 | uint32_t{At[2]} << 16 | uint32_t{At[3]} << 24;
+}
+
+void PutLe32(uint8_t* At, uint32_t Value) {
+  for (int i = 0; i < 4; ++i) At[i] = static_cast<uint8_t>(Value >> (8 * i));
+}
+
+bool IsChunkId(const uint8_t* Id) {
+  for (int i = 0; i < 4; ++i)
+    if (Id[i] < 0x20 || Id[i] > 0x7e) return false;
+  return true;
+}
+
 }  // namespace
+
+// A WAV file whose header gives less data than follows it (a recording that
+// was killed before it could write its lengths, typically with none at all)
+// is read as common tools do: with all the data there is. libsndfile trusts
+// the header, so it is shown a header with the true lengths.
+struct TWaveSource::TPatchedHeader {
+  int fd = -1;
+  int64_t size = 0;
+  int64_t pos = 0;
+  int64_t riffAt = 4;
+  int64_t dataAt = 0;  // offset of the data chunk's size field
+  uint8_t riff[4] = {};
+  uint8_t data[4] = {};
+  int64_t claimed = 0;
+  int64_t present = 0;
+
+  ~TPatchedHeader() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  // Whether the file needs it; fills the patch.
+  bool Examine() {
+    uint8_t h[12];
+    if (::pread(fd, h, 12, 0) != 12 || std::memcmp(h, "RIFF", 4) != 0 ||
+        std::memcmp(h + 8, "WAVE", 4) != 0)
+      return false;
+    int64_t at = 12;
+    for (int chunks = 0; chunks < 64 && at + 8 <= size; ++chunks) {
+      uint8_t c[8];
+      if (::pread(fd, c, 8, at) != 8) return false;
+      const int64_t length = GetLe32(c + 4);
+      if (std::memcmp(c, "data", 4) != 0) {
+        at += 8 + length + (length & 1);
+        continue;
+      }
+      const int64_t start = at + 8;
+      present = size - start;
+      claimed = length;
+      if (length == 0xFFFFFFFF || length >= present) return false;
+      // A chunk after the data (a list of tags) explains the rest of the file.
+      const int64_t next = start + length + (length & 1);
+      uint8_t n[8];
+      if (next + 8 <= size && ::pread(fd, n, 8, next) == 8 && IsChunkId(n) &&
+          next + 8 + int64_t{GetLe32(n + 4)} <= size)
+        return false;
+      const int64_t fixed = std::min<int64_t>(present, 0xFFFFFFFFLL - start);
+      PutLe32(data, static_cast<uint32_t>(fixed));
+      PutLe32(riff, static_cast<uint32_t>(start + fixed - 8));
+      dataAt = at + 4;
+      return true;
+    }
+    return false;
+  }
+
+  static sf_count_t Length(void* Self) { return static_cast<TPatchedHeader*>(Self)->size; }
+  static sf_count_t Seek(sf_count_t Offset, int Whence, void* Self) {
+    auto* p = static_cast<TPatchedHeader*>(Self);
+    const int64_t base = Whence == SEEK_CUR ? p->pos : Whence == SEEK_END ? p->size : 0;
+    p->pos = std::clamp<int64_t>(base + Offset, 0, p->size);
+    return p->pos;
+  }
+  static sf_count_t Read(void* Out, sf_count_t Count, void* Self) {
+    auto* p = static_cast<TPatchedHeader*>(Self);
+    const ssize_t n = ::pread(p->fd, Out, static_cast<size_t>(Count), p->pos);
+    if (n <= 0) return 0;
+    auto* bytes = static_cast<uint8_t*>(Out);
+    for (int i = 0; i < 4; ++i) {
+      if (p->riffAt + i >= p->pos && p->riffAt + i < p->pos + n)
+        bytes[p->riffAt + i - p->pos] = p->riff[i];
+      if (p->dataAt + i >= p->pos && p->dataAt + i < p->pos + n)
+        bytes[p->dataAt + i - p->pos] = p->data[i];
+    }
+    p->pos += n;
+    return n;
+  }
+  static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+  static sf_count_t Tell(void* Self) { return static_cast<TPatchedHeader*>(Self)->pos; }
+};
+
+TWaveSource::TWaveSource() = default;
 
 TWaveSource::~TWaveSource() {
   Close();
@@ -97,7 +195,27 @@ void TWaveSource::Open(const QString& Name) {
   if (fd < 0) throw EWaveError(error);
 
   SF_INFO sfInfo{};
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
+  SNDFILE* file = nullptr;
+  auto patch = std::make_unique<TPatchedHeader>();
+  patch->fd = fd;
+  struct stat st {};
+  patch->size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+  if (patch->Examine()) {
+    static SF_VIRTUAL_IO io = {&TPatchedHeader::Length, &TPatchedHeader::Seek,
+                               &TPatchedHeader::Read, &TPatchedHeader::Write,
+                               &TPatchedHeader::Tell};
+    file = sf_open_virtual(&io, SFM_READ, &sfInfo, patch.get());
+    warning_ = QString::fromUtf8(
+                   "Die Datei „%1“ enthält %2 Byte Audiodaten, ihre Kopfdaten nennen nur %3 "
+                   "(etwa eine abgebrochene Aufnahme); alle Daten werden gelesen")
+                   .arg(Name)
+                   .arg(patch->present)
+                   .arg(patch->claimed);
+  } else {
+    patch->fd = -1;  // libsndfile takes the descriptor
+    patch.reset();
+    file = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
+  }
   if (!file) {
     int code = sf_error(nullptr);
     QString reason = code == SF_ERR_UNRECOGNISED_FORMAT
@@ -118,6 +236,7 @@ void TWaveSource::Open(const QString& Name) {
   }
 
   file_ = file;
+  patch_ = std::move(patch);
   frames_ = sfInfo.frames;
   format_.SampleRate = sfInfo.samplerate;
   format_.Channels = sfInfo.channels;
@@ -138,6 +257,8 @@ void TWaveSource::Open(const QString& Name) {
 void TWaveSource::Close() {
   if (file_) sf_close(file_);
   file_ = nullptr;
+  patch_.reset();
+  warning_.clear();
   frames_ = 0;
   format_ = {};
   raw_.clear();

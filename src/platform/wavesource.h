@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/wavefile.h"
@@ -23,7 +24,7 @@ class TWaveSource {
  public:
   static constexpr int64_t kMaxBlock = 4096;  // most frames one ReadStereo call delivers
 
-  TWaveSource() = default;
+  TWaveSource();
   ~TWaveSource();
   TWaveSource(const TWaveSource&) = delete;
   TWaveSource& operator=(const TWaveSource&) = delete;
@@ -36,6 +37,10 @@ class TWaveSource {
 
   const TWaveFormat& Format() const { return format_; }
   int64_t Frames() const { return frames_; }
+
+  // Set by Open when the file was read although something in it is amiss
+  // (a header that gives less data than there is); empty otherwise.
+  const QString& Warning() const { return warning_; }
 
   // Exact to the frame; false when the decoder refuses.
   bool Seek(int64_t Frame);
@@ -55,7 +60,10 @@ class TWaveSource {
  private:
   int64_t ReadRaw(int64_t Frames, int32_t* Dest);
 
+  struct TPatchedHeader;
   SNDFILE* file_ = nullptr;
+  std::unique_ptr<TPatchedHeader> patch_;
+  QString warning_;
   TWaveFormat format_;
   int64_t frames_ = 0;
   bool floatCoded_ = false;      // decoded through floats (float data, lossy codecs)

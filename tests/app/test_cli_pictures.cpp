@@ -229,4 +229,53 @@ TEST_F(CliPictures, FaultsAreOneLine) {
   EXPECT_FALSE(QFile::exists(Path("x.mp4")));
 }
 
+// A slide whose picture is damaged (A 1) or missing (A 2, lit twice) shows
+// dark; each is a warning once, naming the slide and the reason.
+TEST_F(CliPictures, UnreadableAndMissingPicturesAreWarningsOncePerSlide) {
+  QFile show(Path("show.json"));
+  ASSERT_TRUE(show.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  show.write(R"({
+  "format": "kadrin-show", "version": 1,
+  "projectors": [ { "cyclusTime": 1500, "stepDelay": 700, "trayMode": 1 } ],
+  "slides": [ { "tray": 0, "position": 1, "id": 4096 }, { "tray": 0, "position": 2, "id": 4097 } ],
+  "tracks": [ { "events": [
+    { "tray": 0, "position": 1, "start": 1000, "fadeInEnd": 1200, "fadeOutStart": 1800, "fadeOutEnd": 2000 },
+    { "tray": 0, "position": 2, "start": 2500, "fadeInEnd": 2600, "fadeOutStart": 2900, "fadeOutEnd": 3000 },
+    { "tray": 0, "position": 2, "start": 3200, "fadeInEnd": 3300, "fadeOutStart": 3700, "fadeOutEnd": 3800 } ] } ]
+})");
+  show.close();
+  QFile damaged(Path("bilder/00001000.kdc"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("kein Bild, nur Text");
+  damaged.close();
+
+  struct {
+    int At;
+    const char* Slide;  // nullptr: no warning
+    const char* Reason;
+  } frames[] = {{500, nullptr, nullptr},
+                {1500, "Dia A 1", "keine Dia-Bilddatei"},
+                {2700, "Dia A 2", "fehlt"}};
+  for (const auto& c : frames) {
+    SCOPED_TRACE(c.At);
+    const TRun r = Cli({"frame", Path("show.json"), "--at", QString::number(c.At), Path("f.png"),
+                        "--picture-dir", Path("bilder")});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const QJsonArray w = r.Json()["warnings"].toArray();
+    ASSERT_EQ(w.size(), c.Slide ? 1 : 0) << r.Out.toStdString();
+    if (!c.Slide) continue;
+    EXPECT_TRUE(w[0].toString().contains(c.Slide)) << w[0].toString().toStdString();
+    EXPECT_TRUE(w[0].toString().contains(c.Reason)) << w[0].toString().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.Err).contains(w[0].toString()));
+  }
+
+  const TRun r = Cli({"render", Path("show.json"), Path("show.avi"), "--fps", "5", "--to", "4000",
+                      "--picture-dir", Path("bilder")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  QStringList slides;
+  for (const QJsonValue& v : r.Json()["warnings"].toArray())
+    if (v.toString().startsWith("Dia ")) slides << v.toString().left(7);
+  EXPECT_EQ(slides, (QStringList{"Dia A 1", "Dia A 2"})) << r.Out.toStdString();
+}
+
 }  // namespace

@@ -14,8 +14,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 
 #include "projectfile/showjson.h"
 #include "show/show.h"
@@ -250,6 +252,76 @@ TEST_F(CliRecord, AutoStartAboveTheSineWaitsAndATerminatedWaitLeavesNoFile) {
   EXPECT_EQ(o["frames"].toInteger(), 0);
   EXPECT_FALSE(QFile::exists(Path("a.wav")));
   EXPECT_TRUE(QDir(dir_.path()).isEmpty(QDir::Files | QDir::Hidden));
+}
+
+// kill -9 two seconds into a recording: the hidden take plays as it stands
+// and is named by the next record; the next recording of the same name keeps
+// it beside. An interrupted take keeps off the recording of its name.
+TEST_F(CliRecord, AKilledTakePlaysAndIsFoundAndAnInterruptedOneKeepsTheOldFile) {
+  if (!SineSourceReachable())
+    GTEST_SKIP() << "no PulseAudio server with the source kadrin_sine reachable "
+                    "(scripts/test starts one)";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), Path("daten"));
+  // Records until stderr reports Seconds recorded, then ends it with End.
+  auto recordUntil = [&](const char* File, int Seconds, void (QProcess::*End)()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"),
+            {"record", Path(File), "--seconds", "60", "--device", "kadrin_sine"});
+    QString err;
+    int recorded = -1;
+    QElapsedTimer t;
+    t.start();
+    const QRegularExpression progress(QStringLiteral("Aufnahme +0:(\\d\\d)"));
+    while (recorded < Seconds && t.elapsed() < 30000) {
+      p.waitForReadyRead(100);
+      err += QString::fromUtf8(p.readAllStandardError());
+      for (const QRegularExpressionMatch& m : progress.globalMatch(err))
+        recorded = std::max(recorded, m.captured(1).toInt());
+    }
+    EXPECT_GE(recorded, Seconds) << err.toStdString();
+    (p.*End)();
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  };
+  recordUntil("a.wav", 2, &QProcess::kill);
+  const QStringList hidden =
+      QDir(dir_.path()).entryList({".a.wav.kadrin-take-*"}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(hidden.size(), 1);
+  const QString side = Path(hidden[0].toUtf8().constData());
+  const int64_t killed = FramesOf(side);
+  EXPECT_GE(killed, 44100 * 3 / 2);
+
+  TRun r = Cli({"record", Path("b.wav"), "--seconds", "0.2", "--device", "kadrin_sine"}, env);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const QJsonArray left = r.Json()["leftTakes"].toArray();
+  ASSERT_EQ(left.size(), 1) << r.Out.toStdString();
+  const QJsonObject take = left[0].toObject();
+  EXPECT_EQ(take["file"].toString(), side);
+  EXPECT_EQ(take["target"].toString(), Path("a.wav"));
+  EXPECT_GE(take["frames"].toInteger(), killed);
+  EXPECT_TRUE(r.Err.contains(side.toUtf8())) << r.Err.toStdString();
+
+  r = Cli({"record", Path("a.wav"), "--seconds", "0.2", "--device", "kadrin_sine"}, env);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const QJsonArray rescued = r.Json()["rescued"].toArray();
+  ASSERT_EQ(rescued.size(), 1) << r.Out.toStdString();
+  EXPECT_EQ(rescued[0].toObject()["file"].toString(), Path("a-2.wav"));
+  EXPECT_GE(FramesOf(Path("a-2.wav")), killed);
+  EXPECT_EQ(FramesOf(Path("a.wav")), 8820);
+  EXPECT_FALSE(r.Json().contains("leftTakes"));
+  EXPECT_FALSE(QFile::exists(side));
+
+  const QByteArray before = ReadAll(Path("a.wav"));
+  const QJsonObject o = recordUntil("a.wav", 1, &QProcess::terminate);
+  EXPECT_TRUE(o["interrupted"].toBool());
+  EXPECT_EQ(o["file"].toString(), Path("a-3.wav"));
+  EXPECT_TRUE(o["message"].toString().contains(Path("a-3.wav")));
+  EXPECT_GE(FramesOf(Path("a-3.wav")), 44100);
+  EXPECT_EQ(ReadAll(Path("a.wav")), before);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"a-2.wav", "a-3.wav", "a.wav", "b.wav"}));
 }
 
 }  // namespace

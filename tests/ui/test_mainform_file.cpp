@@ -27,6 +27,7 @@ class TScriptedForm : public TMainForm {
  public:
   std::deque<QMessageBox::StandardButton> answers;
   std::deque<QString> fileNames;  // open and save dialogs; "" = cancelled
+  std::deque<int> choices;        // questions with buttons of their own
   QStringList questions, errors;
 
  protected:
@@ -47,6 +48,17 @@ class TScriptedForm : public TMainForm {
     return a;
   }
   void ShowError(const QString& Text) override { errors << Text; }
+  int AskChoice(const QString& Text, const QStringList& Buttons) override {
+    questions << Text;
+    EXPECT_EQ(Buttons, (QStringList{QStringLiteral("Behalten"), QStringLiteral("Später")}));
+    if (choices.empty()) {
+      ADD_FAILURE() << "unexpected question: " << Text.toStdString();
+      return -1;
+    }
+    const int c = choices.front();
+    choices.pop_front();
+    return c;
+  }
 
  private:
   QString Next() {
@@ -235,6 +247,58 @@ TEST(MainFormFile, TheStatusWindowAndItsTilesTravelWithTheProject) {
   // A new project takes the standard's tiles again.
   form.LoadProject(QString());
   EXPECT_EQ(form.StatusWindow().Relay(0), nullptr);
+}
+
+// What a recording killed by a crash leaves: its hidden side file (a wave
+// header whose lengths are behind, then the samples) and its note.
+void LeaveTake(const QString& Notes, const QString& Side, const QString& Target, int Frames) {
+  QByteArray wave(
+      "RIFF\x24\0\0\0WAVEfmt "
+      "\x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data\0\0\0\0",
+      44);
+  wave += QByteArray(Frames * 4, '\x11');
+  QFile side(Side);
+  ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+  side.write(wave);
+  side.close();
+  ASSERT_TRUE(QDir().mkpath(Notes));
+  QFile note(Notes + QStringLiteral("/abc123.take"));
+  ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+  note.write(Side.toUtf8() + '\n' + Target.toUtf8() + '\n');
+}
+
+TEST(MainFormTakes, ARecordingLeftByACrashIsOfferedAtStartUp) {
+  QTemporaryDir dir;
+  const QString notes = dir.filePath(QStringLiteral("takes"));
+  const QString target = dir.filePath(QStringLiteral("aufnahme.wav"));
+  const QString side = dir.filePath(QStringLiteral(".aufnahme.wav.kadrin-take-x1y2z3"));
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("alt");
+  old.close();
+  LeaveTake(notes, side, target, 3 * 44100);
+
+  TScriptedForm form;
+  form.SetTakeFolder(notes);
+  form.choices = {1};  // "Später": it stays and is asked for again
+  form.OfferLeftTakes();
+  ASSERT_EQ(form.questions.size(), 1);
+  const QString& q = form.questions[0];
+  EXPECT_TRUE(q.contains(target) && q.contains(side) && q.contains(QStringLiteral("0:03")))
+      << q.toStdString();
+  const QString kept = dir.filePath(QStringLiteral("aufnahme-2.wav"));
+  EXPECT_TRUE(q.contains(kept)) << q.toStdString();  // the name it would get
+  EXPECT_TRUE(QFileInfo::exists(side));
+
+  form.choices = {0};  // "Behalten"
+  form.OfferLeftTakes();
+  ASSERT_EQ(form.questions.size(), 2);
+  EXPECT_FALSE(QFileInfo::exists(side));
+  EXPECT_EQ(QFileInfo(kept).size(), 44 + 3 * 44100 * 4);
+  EXPECT_EQ(Bytes(target), QByteArray("alt"));
+  EXPECT_TRUE(form.errors.isEmpty());
+  form.OfferLeftTakes();  // nothing left to offer
+  EXPECT_EQ(form.questions.size(), 2);
 }
 
 }  // namespace

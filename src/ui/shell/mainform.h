@@ -80,6 +80,13 @@ class TMainForm : public QMainWindow {
   // is on, else a new one; starts the autosave timer.
   void StartUp();
 
+  // Each recording a crash left hidden is offered: "Behalten" gives it a
+  // visible name beside the file it was meant for, "Später" leaves it to the
+  // next start. Part of StartUp.
+  void OfferLeftTakes();
+  // Where running recordings are noted (TRecorderFile::TakeFolder).
+  void SetTakeFolder(const QString& Folder) { takeFolder_ = Folder; }
+
   // The file commands. LoadProject with an empty name starts a new project;
   // a file that cannot be read is reported and the current show stays.
   bool LoadProject(const QString& FileName);
@@ -125,6 +132,9 @@ class TMainForm : public QMainWindow {
   virtual QMessageBox::StandardButton Ask(const QString& Text,
                                           QMessageBox::StandardButtons Buttons);
   virtual void ShowError(const QString& Text);
+  // A question with buttons of its own words: the index of the one chosen,
+  // -1 when the box was closed.
+  virtual int AskChoice(const QString& Text, const QStringList& Buttons);
   // The folder dialog of the project export ("" = cancelled) and a plain
   // message that is no error.
   virtual QString AskFolder(const QString& Title);
@@ -225,6 +235,7 @@ class TMainForm : public QMainWindow {
   QFrame* toolPanel_ = nullptr;
   QList<QFrame*> toolPanels_;  // left to right
   QString projectToOpen_;
+  QString takeFolder_;
   TSettings settings_;
   std::unique_ptr<TShow> show_;
   std::unique_ptr<TProjectDocument> document_;

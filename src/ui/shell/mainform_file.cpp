@@ -2,12 +2,15 @@
 // question, start-up and autosave. The file work itself is the project
 // document's; this part asks the user and reports.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QScreen>
 
+#include "audio/recorderfile.h"
 #include "pictures/picturefiles.h"
 #include "playback/projectdocument.h"
 #include "playback/showplayer.h"
@@ -80,6 +83,36 @@ void TMainForm::StartUp() {
   arranger_->show();
   if (!LoadProject(name)) LoadProject(QString());
   slowTimer_.start();
+  OfferLeftTakes();
+}
+
+void TMainForm::OfferLeftTakes() {
+  const QString folder = takeFolder_.isEmpty() ? TRecorderFile::DefaultTakeFolder() : takeFolder_;
+  for (const TLeftTake& take : TRecorderFile::LeftTakes(folder)) {
+    const int64_t seconds = take.SampleRate > 0 ? take.Frames / take.SampleRate : 0;
+    const QString length =
+        QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    const QFileInfo target(take.Target);
+    QString name = take.Target;
+    if (QFileInfo::exists(name))
+      name = target.absolutePath() + QStringLiteral("/") + target.completeBaseName() +
+             QStringLiteral("-2.") + target.suffix();
+    const QString text =
+        QStringLiteral(
+            "Eine Aufnahme für „%1“ (%2) wurde nicht abgeschlossen, weil das Programm "
+            "unerwartet beendet wurde. Sie liegt versteckt in „%3“.\n\n"
+            "„Behalten“ speichert sie sichtbar als „%4“ (ist der Name inzwischen vergeben, "
+            "unter dem nächsten freien). „Später“ lässt sie liegen; beim nächsten Start "
+            "werden Sie wieder gefragt.")
+            .arg(take.Target, length, take.File, name);
+    if (AskChoice(text, {QStringLiteral("Behalten"), QStringLiteral("Später")}) != 0) continue;
+    QString error;
+    const QString kept = TRecorderFile::KeepLeftTake(take, error);
+    if (kept.isEmpty())
+      ShowError(error);
+    else if (kept != name)
+      ShowInfo(QStringLiteral("Die Aufnahme ist unter „%1“ gespeichert.").arg(kept));
+  }
 }
 
 void TMainForm::ApplySettings() {
@@ -306,6 +339,15 @@ QString TMainForm::AskSaveFileName(const QString& Title, const QString& Filter,
 QMessageBox::StandardButton TMainForm::Ask(const QString& Text,
                                            QMessageBox::StandardButtons Buttons) {
   return QMessageBox::question(this, QString::fromUtf8(kAppTitle), Text, Buttons);
+}
+
+int TMainForm::AskChoice(const QString& Text, const QStringList& Buttons) {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(kAppTitle), Text, QMessageBox::NoButton,
+                  this);
+  QList<QAbstractButton*> buttons;
+  for (const QString& b : Buttons) buttons.append(box.addButton(b, QMessageBox::AcceptRole));
+  box.exec();
+  return static_cast<int>(buttons.indexOf(box.clickedButton()));
 }
 
 void TMainForm::ShowError(const QString& Text) {

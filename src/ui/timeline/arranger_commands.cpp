@@ -114,6 +114,8 @@ void TArrangerForm::AudioQuelleMouseDown() {
     Inform(e.Message(), QMessageBox::Critical);
     return;
   }
+  // Taken all the same (a recording whose header was never finished).
+  if (!sample->Warning().isEmpty()) Inform(sample->Warning(), QMessageBox::Information);
   if (sample->Format().SampleRate != sampleFreq_) {
     if (Ask(GetText(kTextRateDiffers) + QLatin1Char('\n') + GetText(kTextRateQuestion),
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
