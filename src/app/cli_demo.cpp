@@ -1,8 +1,12 @@
 #include "app/cli_demo.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QSet>
+#include <algorithm>
 
 #include "app/cli_output.h"
 #include "playback/demoshow.h"
@@ -11,6 +15,38 @@
 #include "show/show.h"
 
 namespace kadrin {
+
+namespace {
+
+// Everything below Dir, symbolic links not followed.
+QSet<QString> Entries(const QString& Dir) {
+  QSet<QString> out;
+  QDirIterator it(Dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) out.insert(it.next());
+  return out;
+}
+
+// Takes back what a failed demo added below Folder, and Folder itself when
+// the demo made it: files that were there before stay untouched.
+void RemoveAdded(const QString& Folder, const QSet<QString>& Before, bool FolderExisted) {
+  QStringList folders;
+  for (const QString& entry : Entries(Folder)) {
+    if (Before.contains(entry)) continue;
+    const QFileInfo info(entry);
+    if (info.isDir() && !info.isSymLink())
+      folders << entry;
+    else
+      QFile::remove(entry);
+  }
+  // The deepest first; only empty ones go.
+  std::sort(folders.begin(), folders.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& f : folders) QDir().rmdir(f);
+  if (!FolderExisted) QDir().rmdir(Folder);
+}
+
+}  // namespace
 
 int DemoCommand(const QStringList& Args, TShowWriter Write) {
   QString folder;
@@ -36,16 +72,24 @@ int DemoCommand(const QStringList& Args, TShowWriter Write) {
     return Fail(
         QStringLiteral("Der Ordner „%1“ ist nicht leer (--force schreibt die Demo trotzdem hinein)")
             .arg(folder));
+  const bool existed = info.isDir();
+  const QSet<QString> before = existed ? Entries(folder) : QSet<QString>();
+  // A demo that fails part-way takes its files back: no half-written picture
+  // or sound stays behind.
+  const auto fail = [&](const QString& Error) {
+    RemoveAdded(folder, before, existed);
+    return Fail(Error);
+  };
   if (!QDir().mkpath(folder))
-    return Fail(QStringLiteral("Der Ordner „%1“ lässt sich nicht anlegen").arg(folder));
+    return fail(QStringLiteral("Der Ordner „%1“ lässt sich nicht anlegen").arg(folder));
   if (!QFileInfo(folder).isWritable())
-    return Fail(QStringLiteral("In den Ordner „%1“ darf nicht geschrieben werden").arg(folder));
+    return fail(QStringLiteral("In den Ordner „%1“ darf nicht geschrieben werden").arg(folder));
 
   TShow show;
   QString error;
-  if (!BuildDemoShow(show, folder, error)) return Fail(error);
+  if (!BuildDemoShow(show, folder, error)) return fail(error);
   const QString project = QDir(folder).filePath(QString::fromLatin1(kDemoProjectName));
-  if (!Write(show, project, error)) return Fail(error);
+  if (!Write(show, project, error)) return fail(error);
   const TDemoFiles files = DemoFiles(folder);
   // The project's settings travel in its layout file: the user's standard,
   // with the demo's own picture folder, so the program finds its slides.
@@ -54,7 +98,7 @@ int DemoCommand(const QStringList& Args, TShowWriter Write) {
   settings.Path.PicPath = files.PictureDir;
   TIniFile layout;
   settings.Store(layout);
-  if (!layout.Write(TSettings::LayoutFileName(project), error)) return Fail(error);
+  if (!layout.Write(TSettings::LayoutFileName(project), error)) return fail(error);
   PrintJson(QJsonObject{{"project", project},
                         {"wave", files.Wave},
                         {"pictureDir", files.PictureDir},
