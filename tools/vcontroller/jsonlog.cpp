@@ -9,7 +9,8 @@ namespace kadrin {
 bool TJsonLog::Open(const QString& path, QString* error) {
   file_.setFileName(path);
   if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-    *error = QStringLiteral("%1: %2").arg(path, file_.errorString());
+    *error = QStringLiteral("Das Protokoll „%1“ lässt sich nicht anlegen: %2")
+                 .arg(path, file_.errorString());
     return false;
   }
   return true;
