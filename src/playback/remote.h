@@ -35,8 +35,10 @@ class TRemoteControl {
   // the event loop, so a flood of pokes cannot hold it up.
   static constexpr int kLinesPerTurn = 32;
   // Connections served at once. When another comes, the client quiet for the
-  // longest gives way (one that never finished a line first), so silent
-  // clients cannot keep anyone out.
+  // longest gives way (one resting between its transactions only when no
+  // other is left), so silent clients cannot keep anyone out. Each client's
+  // bytes are limited on their own: a line of kRemoteMaxLine, a few lines
+  // read ahead and answers it has not read.
   static constexpr int kMaxClients = 64;
   // A client that finishes no line for this long is dropped: one that says
   // nothing after connecting, or stops in the middle of a line. A client that
