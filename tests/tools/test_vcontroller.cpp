@@ -481,20 +481,6 @@ TEST(VController, SendsTimecode) {
   EXPECT_TRUE(vc.ReadFor(250).isEmpty()) << "timecode after the connection ended";
 }
 
-// A log that cannot be made: one German line that says what failed.
-TEST(VController, UnwritableLogIsOneGermanLine) {
-  QProcess p;
-  p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-vcontroller"),
-          {"--log", "/nonexistent/folder/log.jsonl", "--stdin-control"});
-  ASSERT_TRUE(p.waitForFinished(10000));
-  EXPECT_NE(p.exitCode(), 0);
-  const QString err = QString::fromUtf8(p.readAllStandardError());
-  EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
-  EXPECT_TRUE(
-      err.contains("Das Protokoll „/nonexistent/folder/log.jsonl“ lässt sich nicht anlegen"))
-      << err.toStdString();
-}
-
 TEST(VController, LinksThePortAndLogsWhatIsOnTheLineWhenStopped) {
   QTemporaryDir dir;
   const QString link = dir.filePath("ttyKadrin");

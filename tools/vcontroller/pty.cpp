@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "errnotext.h"
+
 namespace kadrin {
 
 namespace {
@@ -27,7 +29,7 @@ const TSpeed kSpeeds[] = {
 // The system's reason after a German lead naming the call that failed.
 QString ErrnoText(const char* what) {
   return QStringLiteral("Das Pseudo-Terminal lässt sich nicht anlegen (%1): %2")
-      .arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+      .arg(QLatin1String(what), ErrnoReason(errno));
 }
 
 }  // namespace
