@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSet>
-#include <algorithm>
 
 #include "app/cli_output.h"
 #include "playback/demoshow.h"
@@ -18,31 +17,29 @@ namespace kadrin {
 
 namespace {
 
-// Everything below Dir, symbolic links not followed.
-QSet<QString> Entries(const QString& Dir) {
+// The demo writes into Folder and its picture folder only; what is in those
+// two before it starts.
+QSet<QString> Entries(const QString& Folder) {
   QSet<QString> out;
-  QDirIterator it(Dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) out.insert(it.next());
+  for (const QString& dir : {Folder, DemoFiles(Folder).PictureDir}) {
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) out.insert(QDir::cleanPath(it.next()));
+  }
   return out;
 }
 
-// Takes back what a failed demo added below Folder, and Folder itself when
-// the demo made it: files that were there before stay untouched.
+// Takes back what a failed demo added to Folder and its picture folder, and
+// the folders themselves when the demo made them: what was there before
+// stays untouched.
 void RemoveAdded(const QString& Folder, const QSet<QString>& Before, bool FolderExisted) {
-  QStringList folders;
+  const QString pictures = QDir::cleanPath(DemoFiles(Folder).PictureDir);
   for (const QString& entry : Entries(Folder)) {
-    if (Before.contains(entry)) continue;
+    if (Before.contains(entry) || entry == pictures) continue;
     const QFileInfo info(entry);
-    if (info.isDir() && !info.isSymLink())
-      folders << entry;
-    else
-      QFile::remove(entry);
+    // Nothing but its picture folder is a folder the demo makes.
+    if (!info.isDir() || info.isSymLink()) QFile::remove(entry);
   }
-  // The deepest first; only empty ones go.
-  std::sort(folders.begin(), folders.end(),
-            [](const QString& a, const QString& b) { return a.size() > b.size(); });
-  for (const QString& f : folders) QDir().rmdir(f);
+  if (!Before.contains(pictures)) QDir().rmdir(pictures);
   if (!FolderExisted) QDir().rmdir(Folder);
 }
 
