@@ -648,7 +648,7 @@ int TransferCommand(const QStringList& args) {
     if (portFailed && serial.GetErrorCode() != 0) {
       return Fail(QStringLiteral("%1: %2 (%3)")
                       .arg(serial.DeviceName(), GetText(THardware::kTextPortError),
-                           qt_error_string(serial.GetErrorCode())));
+                           serial.GetErrorReason()));
     }
     return Fail(transfer.Model() == 0
                     ? dir.Error + QStringLiteral(" (keine Kennung vom Steuergerät)")

@@ -29,27 +29,52 @@ int Run(int argc, char* argv[]) {
   // Slides take pictures of every type the image readers here know.
   kadrin::InstallPictureConverter();
 
+  // The command line speaks German: own help and version options, and faults
+  // reported here rather than in the parser's English.
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("Multi-projector slide shows with a sound track."));
-  parser.addHelpOption();
-  parser.addVersionOption();
+      QStringLiteral("Diashows mit mehreren Projektoren, im Takt einer Tonspur."));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Diese Hilfe anzeigen."));
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                   QStringLiteral("Die Version anzeigen."));
   const QCommandLineOption quitAfter(
       QStringLiteral("quit-after"),
-      QStringLiteral("Close the main window after <ms> milliseconds (for tests and CI)."),
+      QStringLiteral("Das Hauptfenster nach <ms> Millisekunden schließen (für Tests und CI)."),
       QStringLiteral("ms"));
-  parser.addOption(quitAfter);
-  parser.addPositionalArgument(QStringLiteral("project"),
-                               QStringLiteral("Project file to open instead of the last one."),
-                               QStringLiteral("[project]"));
-  parser.process(app);
+  parser.addOptions({help, version, quitAfter});
+  parser.addPositionalArgument(
+      QStringLiteral("projekt"),
+      QStringLiteral("Die Projektdatei, die statt der zuletzt benutzten geöffnet wird."),
+      QStringLiteral("[projekt]"));
+  if (!parser.parse(QCoreApplication::arguments())) {
+    const QStringList unknown = parser.unknownOptionNames();
+    const QString text =
+        unknown.isEmpty() ? QStringLiteral("fehlerhafte Befehlszeile (%1)").arg(parser.errorText())
+                          : QStringLiteral("unbekannte Option „%1“").arg(unknown.first());
+    std::fprintf(stderr, "kadrin: %s (siehe --help)\n", qPrintable(text));
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("Usage:"), QStringLiteral("Aufruf:"));
+    text.replace(QStringLiteral("[options]"), QStringLiteral("[Optionen]"));
+    text.replace(QStringLiteral("Options:"), QStringLiteral("Optionen:"));
+    text.replace(QStringLiteral("Arguments:"), QStringLiteral("Argumente:"));
+    std::fputs(qPrintable(text), stdout);
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::printf("KADRIN %s\n", kadrin::kAppVersion);
+    return 0;
+  }
 
   int quitAfterMs = -1;
   if (parser.isSet(quitAfter)) {
     bool ok = false;
     quitAfterMs = parser.value(quitAfter).toInt(&ok);
     if (!ok || quitAfterMs < 0) {
-      std::fprintf(stderr, "kadrin: --quit-after needs a number of milliseconds >= 0\n");
+      std::fprintf(stderr, "kadrin: --quit-after erwartet eine Zahl von Millisekunden (ab 0)\n");
       return 2;
     }
   }

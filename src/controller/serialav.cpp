@@ -143,14 +143,15 @@ void TSerialAV::Open() {
   const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int code = errno;
-    Fail(code, SystemText(code), true);
+    Fail(code, SystemText(code, QStringLiteral("Die Schnittstelle lässt sich nicht öffnen")), true);
     return;
   }
   bool exclusive = false;
   auto fail = [&](int Code) {
     if (exclusive) ioctl(fd, TIOCNXCL);
     ::close(fd);
-    Fail(Code, SystemText(Code), true);
+    Fail(Code, SystemText(Code, QStringLiteral("Die Schnittstelle lässt sich nicht einrichten")),
+         true);
   };
 
   if (ioctl(fd, TIOCEXCL) < 0) return fail(errno);

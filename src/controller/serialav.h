@@ -160,6 +160,8 @@ class TSerialAV {
 
   // errno of the last failed system call and the text reported for it.
   int GetErrorCode() const { return errorCode_; }
+  // The reason for GetErrorCode in German ("Keine Berechtigung", …).
+  QString GetErrorReason() const;
   const QString& GetErrorText() const { return errorText_; }
 
   // --- Port ---
@@ -238,7 +240,8 @@ class TSerialAV {
   // Reports an operating-system failure as NotifyErrors says; Sync: the
   // caller's own call failed (neDialog may throw), else the event loop found it.
   void Fail(int Code, const QString& Text, bool Sync);
-  QString SystemText(int Code) const;
+  // "SERIAL: device: What: reason", the reason in German.
+  QString SystemText(int Code, const QString& What) const;
   void ShowError(const QString& Text);
   template <class F>
   void Guard(F&& Handler);

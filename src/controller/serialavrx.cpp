@@ -14,13 +14,18 @@
 
 #include "controller/serialav.h"
 #include "controller/serialavline.h"
+#include "platform/syserror.h"
 
 namespace kadrin {
 
 // --- Error reporting --------------------------------------------------------
 
-QString TSerialAV::SystemText(int Code) const {
-  return QStringLiteral("SERIAL: %1: %2").arg(device_, qt_error_string(Code));
+QString TSerialAV::SystemText(int Code, const QString& What) const {
+  return QStringLiteral("SERIAL: %1: %2: %3").arg(device_, What, SystemErrorText(Code));
+}
+
+QString TSerialAV::GetErrorReason() const {
+  return SystemErrorText(errorCode_);
 }
 
 void TSerialAV::ShowError(const QString& Text) {
@@ -66,7 +71,10 @@ void TSerialAV::Fail(int Code, const QString& Text, bool Sync) {
 
 void TSerialAV::PortLost(int Code, bool Sync) {
   const QString text =
-      QStringLiteral("SERIAL: %1: the port has gone away (%2)").arg(device_, qt_error_string(Code));
+      QStringLiteral(
+          "SERIAL: %1: Die Schnittstelle ist nicht mehr da (%2); bitte die Verbindung "
+          "prüfen und die Schnittstelle neu öffnen")
+          .arg(device_, SystemErrorText(Code));
   Close();
   Fail(Code, text, Sync);
 }
@@ -102,7 +110,7 @@ int TSerialAV::ReadByte(char& Ch, bool Sync) {
   if (IsHangup(code)) {
     PortLost(code, Sync);
   } else {
-    Fail(code, SystemText(code), Sync);
+    Fail(code, SystemText(code, QStringLiteral("Lesen von der Schnittstelle gescheitert")), Sync);
   }
   return 0;
 }
@@ -113,7 +121,9 @@ void TSerialAV::SetLine(int Line, bool State) {
   if (bit == 0) return;
   if (ioctl(fd_, State ? TIOCMBIS : TIOCMBIC, &bit) < 0) {
     const int code = errno;
-    if (!NoModemLines(code)) Fail(code, SystemText(code), true);
+    if (!NoModemLines(code))
+      Fail(code, SystemText(code, QStringLiteral("Die Steuerleitung lässt sich nicht setzen")),
+           true);
   }
 }
 
@@ -194,8 +204,11 @@ void TSerialAV::ThreadFailed(uint64_t Session, int Code, bool Lost) {
   }
   const QString text =
       Code == ETIMEDOUT
-          ? QStringLiteral("SERIAL: %1: no progress writing to the port for 60 s").arg(device_)
-          : SystemText(Code);
+          ? QStringLiteral(
+                "SERIAL: %1: Die Schnittstelle hat 60 s lang nichts angenommen; bitte "
+                "Kabel und Steuergerät prüfen")
+                .arg(device_)
+          : SystemText(Code, QStringLiteral("Schreiben auf die Schnittstelle gescheitert"));
   Fail(Code, text, false);
 }
 

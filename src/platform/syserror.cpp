@@ -29,6 +29,13 @@ QString SystemErrorText(int Code) {
       return QStringLiteral("Das ist ein Ordner");
     case ENAMETOOLONG:
       return QStringLiteral("Der Dateiname ist zu lang");
+    case ENOTTY:
+      return QStringLiteral("Das Gerät ist keine serielle Schnittstelle");
+    case EBUSY:
+      return QStringLiteral("Das Gerät ist belegt");
+    case ENXIO:
+    case ENODEV:
+      return QStringLiteral("Das Gerät ist nicht vorhanden");
     case 0:
       return QStringLiteral("Unbekannte Ursache (das System hat keinen Fehler gemeldet)");
     default:

@@ -205,8 +205,7 @@ void TControllerRun::Fail(const QString& Error) {
 
 QString TControllerRun::ConnectError() const {
   TSerialAV& serial = hardware_.Serial();
-  const QString reason =
-      serial.GetErrorCode() != 0 ? qt_error_string(serial.GetErrorCode()) : linkError_;
+  const QString reason = serial.GetErrorCode() != 0 ? serial.GetErrorReason() : linkError_;
   return QStringLiteral("%1: %2 (%3)")
       .arg(serial.DeviceName(), GetText(THardware::kTextPortError), reason);
 }

@@ -1,5 +1,6 @@
 #include "playback/demoshow.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include "audio/audiosink.h"
 #include "audio/wavewriter.h"
 #include "pictures/picturefiles.h"
+#include "platform/safefile.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -378,6 +380,20 @@ bool WriteMusic(const QString& Wave, QString& Error) {
   return true;
 }
 
+// The picture is encoded in memory and then saved beside its target and
+// renamed, so a full disk leaves no half picture and the image library has
+// no file to fail on.
+bool WritePng(const QImage& Picture, const QString& Target, QString& Error) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!Picture.save(&buffer, "PNG")) {
+    Error = QStringLiteral("Das Bild „%1“ lässt sich nicht als PNG kodieren").arg(Target);
+    return false;
+  }
+  return WriteFileSafely(Target, png, Error);
+}
+
 }  // namespace
 
 TDemoFiles DemoFiles(const QString& Dir) {
@@ -403,10 +419,7 @@ bool BuildDemoShow(TShow& Show, const QString& Dir, QString& Error) {
     const QString source =
         QDir(files.PictureDir)
             .filePath(QStringLiteral("demo-%1.png").arg(k, 2, 10, QLatin1Char('0')));
-    if (!SlidePicture(k).save(source, "PNG")) {
-      Error = QStringLiteral("Das Bild „%1“ lässt sich nicht schreiben").arg(source);
-      return false;
-    }
+    if (!WritePng(SlidePicture(k), source, Error)) return false;
     auto* dia = new TDia(kFirstID + static_cast<uint32_t>(k));
     dia->Title = k == 0                 ? QStringLiteral("Titel")
                  : k == kDemoSlides - 1 ? QStringLiteral("Ende")

@@ -1,12 +1,15 @@
 #include "playback/remote.h"
 
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <vector>
 
+#include "platform/shorttext.h"
 #include "playback/remotetext.h"
 
 namespace kadrin {
@@ -21,14 +24,11 @@ const std::array<const char*, 7> kItems = {"ArrLoad",    "ArrClose", "Freq", "Se
 constexpr qint64 kReadBuffer = 4 * kRemoteMaxLine;
 
 int64_t MonotonicMs() {
-  static QElapsedTimer* const timer = [] {
-    auto* t = new QElapsedTimer;
-    t->start();
-    return t;
-  }();
-  // msecsSinceReference is the monotonic clock since boot, as the peer's
-  // timer on the same computer.
-  return timer->msecsSinceReference();
+  // The monotonic clock since boot, as the peer's timer on the same computer
+  // counts (steady_clock is CLOCK_MONOTONIC here).
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -39,6 +39,7 @@ TRemoteControl::TRemoteControl(QString Service, QString Peer, QString Topic)
       peer_(std::move(Peer)),
       topic_(std::move(Topic)),
       rate_(kRemoteDefaultRate),
+      idleCheck_(std::make_unique<QTimer>()),
       reconnect_(std::make_unique<QTimer>()),
       alive_(std::make_shared<bool>(true)) {
   for (const char* item : kItems) items_[QString::fromLatin1(item)] = QString();
@@ -46,6 +47,8 @@ TRemoteControl::TRemoteControl(QString Service, QString Peer, QString Topic)
   QObject::connect(reconnect_.get(), &QTimer::timeout, [this] {
     if (peerWanted_ && !peerConnected_) ConnectPeer();
   });
+  SetIdleTime(kIdleMs);
+  QObject::connect(idleCheck_.get(), &QTimer::timeout, [this] { DropIdleClients(); });
 }
 
 TRemoteControl::~TRemoteControl() {
@@ -55,6 +58,12 @@ TRemoteControl::~TRemoteControl() {
 
 QString TRemoteControl::SocketPath() const {
   return RemoteSocketPath(service_);
+}
+
+void TRemoteControl::SetIdleTime(int Ms) {
+  idleMs_ = std::max(Ms, 100);
+  // Looked at a few times per idle time, so a client goes soon after it.
+  idleCheck_->setInterval(std::max(idleMs_ / 4, 25));
 }
 
 QString TRemoteControl::Item(const QString& Name) const {
@@ -93,8 +102,9 @@ bool TRemoteControl::Start(QString* Error) {
 
 void TRemoteControl::Shutdown() {
   ClosePeer();
-  for (auto& [socket, scheduled] : clients_) {
-    (void)scheduled;
+  idleCheck_->stop();
+  for (auto& [socket, client] : clients_) {
+    (void)client;
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
     socket->abort();
     socket->deleteLater();
@@ -106,25 +116,60 @@ void TRemoteControl::Shutdown() {
 
 void TRemoteControl::Accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    if (static_cast<int>(clients_.size()) >= kMaxClients) {
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
+    if (static_cast<int>(clients_.size()) >= kMaxClients) DropQuietest();
     socket->setReadBufferSize(kReadBuffer);
-    clients_[socket] = false;
+    TClient& client = clients_[socket];
+    client.Since = MonotonicMs();
     QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] {
       auto it = clients_.find(socket);
-      if (it != clients_.end() && !it->second) ReadClient(socket);
+      if (it == clients_.end()) return;
+      if (it->second.Resting) {
+        // A new line begins: it has the idle time to arrive.
+        it->second.Resting = false;
+        it->second.Since = MonotonicMs();
+      }
+      if (!it->second.Scheduled) ReadClient(socket);
     });
     QObject::connect(socket, &QLocalSocket::bytesWritten, [this, socket] {
       auto it = clients_.find(socket);
-      if (it != clients_.end() && !it->second && socket->bytesAvailable() > 0) ReadClient(socket);
+      if (it != clients_.end() && !it->second.Scheduled && socket->bytesAvailable() > 0)
+        ReadClient(socket);
     });
     QObject::connect(socket, &QLocalSocket::disconnected, [this, socket] {
       if (clients_.erase(socket) > 0) socket->deleteLater();
     });
   }
+  if (!clients_.empty() && !idleCheck_->isActive()) idleCheck_->start();
+}
+
+void TRemoteControl::DropClient(QLocalSocket* Socket) {
+  clients_.erase(Socket);
+  QObject::disconnect(Socket, nullptr, nullptr, nullptr);
+  Socket->abort();
+  Socket->deleteLater();
+}
+
+void TRemoteControl::DropQuietest() {
+  QLocalSocket* quietest = nullptr;
+  const TClient* q = nullptr;
+  for (const auto& [socket, client] : clients_) {
+    // Rank: a client resting between transactions stays before one that never
+    // finished a line; then the longer quiet goes first.
+    if (!q || (client.Resting != q->Resting ? !client.Resting : client.Since < q->Since)) {
+      quietest = socket;
+      q = &client;
+    }
+  }
+  if (quietest) DropClient(quietest);
+}
+
+void TRemoteControl::DropIdleClients() {
+  const int64_t now = MonotonicMs();
+  std::vector<QLocalSocket*> idle;
+  for (const auto& [socket, client] : clients_)
+    if (!client.Resting && now - client.Since >= idleMs_) idle.push_back(socket);
+  for (QLocalSocket* socket : idle) DropClient(socket);
+  if (clients_.empty()) idleCheck_->stop();
 }
 
 void TRemoteControl::ReadClient(QLocalSocket* Socket) {
@@ -135,15 +180,21 @@ void TRemoteControl::ReadClient(QLocalSocket* Socket) {
     const QByteArray head = Socket->peek(kRemoteMaxLine);
     const qsizetype end = head.indexOf('\n');
     if (end < 0) {
-      if (head.size() < kRemoteMaxLine) return;  // the rest of the line is still coming
-      // Too long to be a transaction: drop it and the connection.
-      clients_.erase(Socket);
-      QObject::disconnect(Socket, nullptr, nullptr, nullptr);
-      Socket->abort();
-      Socket->deleteLater();
+      if (head.size() >= kRemoteMaxLine) {
+        // Too long to be a transaction: drop it and the connection.
+        DropClient(Socket);
+        return;
+      }
+      // The rest of the line is still coming, or the client has said all.
+      const auto it = clients_.find(Socket);
+      if (it != clients_.end()) it->second.Resting = it->second.Spoke && head.isEmpty();
       return;
     }
     const QByteArray line = Socket->read(end + 1).chopped(1);
+    if (const auto it = clients_.find(Socket); it != clients_.end()) {
+      it->second.Spoke = true;
+      it->second.Since = MonotonicMs();
+    }
     const std::shared_ptr<bool> alive = alive_;
     const QByteArray answer = Handle(line);
     // An event may have shut the control down or dropped this client.
@@ -152,7 +203,7 @@ void TRemoteControl::ReadClient(QLocalSocket* Socket) {
     if (clients_.find(Socket) == clients_.end()) return;
   }
   // More may be waiting: continue on the next turn of the event loop.
-  clients_[Socket] = true;
+  if (const auto it = clients_.find(Socket); it != clients_.end()) it->second.Scheduled = true;
   const std::shared_ptr<bool> alive = alive_;
   QMetaObject::invokeMethod(
       Socket,
@@ -160,7 +211,7 @@ void TRemoteControl::ReadClient(QLocalSocket* Socket) {
         if (!*alive) return;
         auto it = clients_.find(Socket);
         if (it == clients_.end()) return;
-        it->second = false;
+        it->second.Scheduled = false;
         ReadClient(Socket);
       },
       Qt::QueuedConnection);
@@ -169,9 +220,9 @@ void TRemoteControl::ReadClient(QLocalSocket* Socket) {
 QByteArray TRemoteControl::Handle(const QByteArray& Line) {
   const TRemoteLine l = ParseRemoteLine(Line);
   if (l.Kind == TRemoteLine::Invalid) return "ERR Unbekannter Befehl\n";
-  if (l.Topic != topic_) return "ERR Unbekanntes Thema " + l.Topic.toUtf8() + '\n';
+  if (l.Topic != topic_) return "ERR Unbekanntes Thema " + ShortText(l.Topic).toUtf8() + '\n';
   if (items_.find(l.Item) == items_.end())
-    return "ERR Unbekannter Eintrag " + l.Item.toUtf8() + '\n';
+    return "ERR Unbekannter Eintrag " + ShortText(l.Item).toUtf8() + '\n';
   if (l.Kind == TRemoteLine::Request) return "OK " + items_[l.Item].toUtf8() + '\n';
   return Poke(l.Item, l.Text);
 }

@@ -34,7 +34,16 @@ class TRemoteControl {
   // Lines handled per read notification; the rest waits for the next turn of
   // the event loop, so a flood of pokes cannot hold it up.
   static constexpr int kLinesPerTurn = 32;
-  static constexpr int kMaxClients = 16;
+  // Connections served at once. When another comes, the client quiet for the
+  // longest gives way (one resting between its transactions only when no
+  // other is left), so silent clients cannot keep anyone out. Each client's
+  // bytes are limited on their own: a line of kRemoteMaxLine, a few lines
+  // read ahead and answers it has not read.
+  static constexpr int kMaxClients = 64;
+  // A client that finishes no line for this long is dropped: one that says
+  // nothing after connecting, or stops in the middle of a line. A client that
+  // has spoken may rest between transactions.
+  static constexpr int kIdleMs = 5000;
   // Unanswered transactions to the peer before further "SetTime" are dropped.
   static constexpr int kMaxPending = 64;
   static constexpr int kReconnectMs = 1000;
@@ -54,6 +63,8 @@ class TRemoteControl {
   void Shutdown();
 
   QString SocketPath() const;
+  // The idle time of clients (kIdleMs unless a test sets a shorter one).
+  void SetIdleTime(int Ms);
   QString Item(const QString& Name) const;
 
   // --- State the owner sets ---
@@ -87,9 +98,19 @@ class TRemoteControl {
 
  private:
   enum class TPending { Poke, Rate };
+  struct TClient {
+    bool Scheduled = false;  // a turn of ReadClient is queued
+    bool Spoke = false;      // has finished a line
+    bool Resting = false;    // has spoken and nothing of a next line came yet
+    int64_t Since = 0;       // connected, finished its last line or began the next
+  };
 
   void Accept();
   void ReadClient(QLocalSocket* Socket);
+  void DropClient(QLocalSocket* Socket);
+  // Makes room for one more client: the quietest gives way.
+  void DropQuietest();
+  void DropIdleClients();
   QByteArray Handle(const QByteArray& Line);
   QByteArray Poke(const QString& Item, const QString& Text);
   void SetRate(int Rate);
@@ -104,7 +125,8 @@ class TRemoteControl {
   QString peer_;
   QString topic_;
   std::unique_ptr<QLocalServer> server_;
-  std::map<QLocalSocket*, bool> clients_;  // socket -> a turn is scheduled
+  std::map<QLocalSocket*, TClient> clients_;
+  int idleMs_ = kIdleMs;
   std::map<QString, QString> items_;
   int mode_ = 0;
   int rate_;
@@ -112,6 +134,7 @@ class TRemoteControl {
   bool peerWanted_ = false;  // reconnect when the peer appears
   std::unique_ptr<QLocalSocket> peerSocket_;
   std::deque<TPending> pending_;
+  std::unique_ptr<QTimer> idleCheck_;
   std::unique_ptr<QTimer> reconnect_;
   std::shared_ptr<bool> alive_;
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "platform/shorttext.h"
 #include "show/showtime.h"
 
 namespace kadrin::json {
@@ -29,7 +30,8 @@ class TFields {
     for (auto it = object_.begin(); it != object_.end(); ++it) {
       bool known = false;
       for (const char* k : Keys) known = known || it.key() == QLatin1String(k);
-      if (!known) return Fail(it.key(), QStringLiteral("unbekanntes Feld"));
+      // The name is the file's: a hostile one may be megabytes long.
+      if (!known) return Fail(ShortText(it.key()), QStringLiteral("unbekanntes Feld"));
     }
     return true;
   }

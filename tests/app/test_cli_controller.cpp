@@ -603,16 +603,31 @@ TEST_F(ControllerCliTest, PlayStopsWithAMessageWhenTheSoundCardGoes) {
   EXPECT_EQ(cmds.last(), "Q");
 }
 
+// The system's reason comes in German, never as the C library's English.
 TEST_F(ControllerCliTest, MissingPortFailsWithTheSystemsReason) {
-  const QByteArray reason = std::strerror(ENOENT);
-  const QString port = dir_.filePath("no-such-tty");
-  for (const QStringList& args : {QStringList{"play", show_, "--port", port},
-                                  QStringList{"transfer", show_, "--port", port, "--slot", "1"}}) {
-    const TRun run = RunCli(args);
-    EXPECT_EQ(run.ExitCode, 2) << args.first().toStdString();
-    EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.contains(port.toLocal8Bit())) << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.contains(reason)) << run.Err.toStdString();
+  struct TCase {
+    QString Port;
+    int Code;
+    const char* Reason;
+  };
+  const TCase cases[] = {
+      {dir_.filePath("no-such-tty"), ENOENT, "Datei oder Ordner nicht gefunden"},
+      {"/dev/null", ENOTTY, "Das Gerät ist keine serielle Schnittstelle"},
+  };
+  for (const TCase& c : cases) {
+    for (const QStringList& args :
+         {QStringList{"play", show_, "--port", c.Port},
+          QStringList{"transfer", show_, "--port", c.Port, "--slot", "1"}}) {
+      SCOPED_TRACE(args.join(' ').toStdString());
+      const TRun run = RunCli(args);
+      const QString err = QString::fromUtf8(run.Err);
+      EXPECT_EQ(run.ExitCode, 2);
+      EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+      EXPECT_TRUE(err.contains(c.Port)) << err.toStdString();
+      EXPECT_TRUE(err.contains(QString::fromUtf8(c.Reason))) << err.toStdString();
+      EXPECT_FALSE(err.contains(QString::fromLocal8Bit(std::strerror(c.Code))))
+          << err.toStdString();
+    }
   }
 }
 

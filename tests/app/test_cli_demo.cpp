@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <set>
 #include <vector>
@@ -196,6 +199,63 @@ TEST(CliDemoFolder, FolderWithOtherFilesIsLeftAloneUnlessForced) {
   ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
   EXPECT_TRUE(QFile::exists(folder + "/demo.kd5"));
   EXPECT_EQ(Bytes(folder + "/brief.txt"), QByteArray("Liebe Grüße"));
+}
+
+// A disk that fills up part-way, here through the system's limit on the size
+// of the files the program writes: the demo fails with one German line, no
+// image library text, and takes back every file it wrote.
+TEST(CliDemoFolder, FullDiskLeavesNoHalfDemo) {
+  const QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString busy = dir.filePath("busy");
+  ASSERT_TRUE(QDir().mkpath(busy));
+  QFile letter(busy + "/brief.txt");
+  ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+  letter.write("Liebe Grüße");
+  letter.close();
+
+  struct TCase {
+    const char* Name;
+    rlim_t Limit;
+    QStringList Args;
+  };
+  // The pictures are 100 to 200 kB, the music several MB.
+  const TCase cases[] = {
+      {"first picture", 100'000, {"demo", dir.filePath("neu1")}},
+      {"a later picture", 170'000, {"demo", dir.filePath("neu2")}},
+      {"the music", 1'000'000, {"demo", dir.filePath("neu3")}},
+      {"into a forced folder", 170'000, {"demo", busy, "--force"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    p.setProcessEnvironment(env);
+    const rlim_t limit = c.Limit;
+    p.setChildProcessModifier([limit] {
+      const rlimit l{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &l);
+      // Told by the failing write instead of killed.
+      ::signal(SIGXFSZ, SIG_IGN);
+    });
+    p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-cli"), c.Args);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 2);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("kadrin-cli: ")) << err.toStdString();
+    EXPECT_FALSE(err.contains("libpng", Qt::CaseInsensitive)) << err.toStdString();
+    EXPECT_TRUE(err.contains("geschrieben") || err.contains("schreiben")) << err.toStdString();
+    const QString folder = c.Args[1];
+    if (folder == busy)
+      EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList{"brief.txt"});
+    else
+      EXPECT_FALSE(QFileInfo::exists(folder));
+  }
+  EXPECT_EQ(Bytes(busy + "/brief.txt"), QByteArray("Liebe Grüße"));
 }
 
 TEST_F(CliDemo, FrameMidShowShowsAPicture) {

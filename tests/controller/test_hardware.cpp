@@ -570,7 +570,8 @@ TEST_F(HardwareTest, FarEndClosingEndsTheConnection) {
   EXPECT_EQ(lost_, 1);
   EXPECT_FALSE(hw_->GetConnected());
   ASSERT_FALSE(errors_.isEmpty());
-  EXPECT_TRUE(errors_.back().contains("gone away")) << errors_.back().toStdString();
+  EXPECT_TRUE(errors_.back().contains("Die Schnittstelle ist nicht mehr da"))
+      << errors_.back().toStdString();
 
   // Everything afterwards is silent and quick.
   QElapsedTimer timer;

@@ -240,13 +240,23 @@ TEST_F(SerialAVTest, PortChangeAndOpenFailures) {
   link_.SendString("two");
   EXPECT_EQ(second.Read(3, 2000), "two");
 
+  // The message says in German what failed and why.
   struct TCase {
     const char* Device;
     int Code;
+    const char* Text;
   };
-  for (const TCase& c : {TCase{"/nonexistent/ttyX", ENOENT}, TCase{"/dev/null", ENOTTY}}) {
+  const TCase cases[] = {
+      {"/nonexistent/ttyX", ENOENT,
+       "SERIAL: /nonexistent/ttyX: Die Schnittstelle lässt sich nicht öffnen: Datei oder Ordner "
+       "nicht gefunden"},
+      {"/dev/null", ENOTTY,
+       "SERIAL: /dev/null: Die Schnittstelle lässt sich nicht einrichten: Das Gerät ist keine "
+       "serielle Schnittstelle"},
+  };
+  for (const TCase& c : cases) {
     TSuiteEnvironment::SetDevice(link_, 3, c.Device);
-    const QString text = QStringLiteral("SERIAL: %1: %2").arg(c.Device, qt_error_string(c.Code));
+    const QString text = QString::fromUtf8(c.Text);
     for (eNotifyErr mode : {neDialog, neEvent, neNone}) {
       SCOPED_TRACE(std::string(c.Device) + " mode " + std::to_string(mode));
       link_.SetPort(2);
@@ -567,7 +577,7 @@ TEST_F(SerialAVTest, FarEndClosingEndsTheRun) {
     const QString text = link.GetErrorText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("SERIAL: %1: ").arg(pty.SlaveName().c_str())))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("gone away")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Die Schnittstelle ist nicht mehr da")) << text.toStdString();
     EXPECT_EQ(link.GetErrorCode(), EIO);
     if (mode == neEvent) {
       EXPECT_EQ(errors_, 1);

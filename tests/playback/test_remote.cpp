@@ -3,6 +3,7 @@
 // here stands in for the player's own socket.
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <memory>
 #include <string>
@@ -242,6 +244,82 @@ TEST_F(RemoteTest, OverlongLineClosesTheConnectionAndFloodsLeaveTheLoopFree) {
   EXPECT_EQ(answers, QByteArray("OK\n").repeated(kFlood));
   EXPECT_GE(playsAtTimer, 1);
   EXPECT_LE(playsAtTimer, 4 * TRemoteControl::kLinesPerTurn);
+}
+
+// "SetLocPlay" measures the delay of a message against the peer's timer: the
+// system's monotonic clock, which goes on.
+TEST_F(RemoteTest, TimerIsTheSystemsMonotonicClock) {
+  TRemoteControl remote;
+  for (int round = 0; round < 2; ++round) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    EXPECT_NEAR(remote.TimerMs(), int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000, 250) << round;
+    QThread::msleep(600);
+  }
+}
+
+// Clients that connect and say nothing, or stop in the middle of a line, do
+// not keep the peer out: its transactions are served while they stay, and
+// they are dropped once they have been quiet for the idle time. A client that
+// has spoken may rest between its transactions.
+TEST_F(RemoteTest, SilentClientsDoNotLockThePeerOut) {
+  constexpr int kIdleMs = 1500;
+  remote_->SetIdleTime(kIdleMs);
+  ASSERT_TRUE(remote_->Start());
+  remote_->SetMode(3);
+  std::vector<std::unique_ptr<QLocalSocket>> silent;
+  const auto connectMore = [&](int Count, const QByteArray& Say) {
+    for (int i = 0; i < Count; ++i) {
+      auto s = std::make_unique<QLocalSocket>();
+      s->connectToServer(remote_->SocketPath());
+      // The control runs in this thread: it takes the connection in the loop.
+      ASSERT_TRUE(Until([&] { return s->state() == QLocalSocket::ConnectedState; })) << i;
+      if (!Say.isEmpty()) {
+        s->write(Say);
+        s->flush();
+      }
+      silent.push_back(std::move(s));
+    }
+  };
+  const auto connected = [&] {
+    int n = 0;
+    for (const auto& s : silent) n += s->state() == QLocalSocket::ConnectedState;
+    return n;
+  };
+  // The standing conversation of a peer: one transaction, then quiet.
+  QLocalSocket standing;
+  standing.connectToServer(remote_->SocketPath());
+  ASSERT_TRUE(standing.waitForConnected(2000));
+  standing.write("POKE EEI SetLoc 44100\n");
+  ASSERT_TRUE(Until([&] { return standing.canReadLine(); }));
+  EXPECT_EQ(standing.readLine(), "OK\n");
+
+  // Far more silent clients than the control serves at once, some of them in
+  // the middle of a line.
+  connectMore(TRemoteControl::kMaxClients + 8, QByteArray());
+  connectMore(8, "POKE EEI SetLoc 88");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    events_.clear();
+    const TRemoteRun r = Remote({"poke", "SetLoc", "88200"});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(events_, "loc 2000");
+  }
+  // After the idle time every silent client is gone; the peer that spoke is
+  // still there and answered.
+  ASSERT_TRUE(Until([&] { return connected() == 0; }, 4 * kIdleMs));
+  EXPECT_EQ(standing.state(), QLocalSocket::ConnectedState);
+  events_.clear();
+  standing.write("POKE EEI SetLoc 441000\n");
+  ASSERT_TRUE(Until([&] { return standing.canReadLine(); }));
+  EXPECT_EQ(standing.readLine(), "OK\n");
+  EXPECT_EQ(events_, "loc 10000");
+
+  // New silent clients come and go while the peer goes on.
+  silent.clear();
+  connectMore(20, QByteArray());
+  EXPECT_EQ(Remote({"request", "SetLoc"}).Out, "441000\n");
+  ASSERT_TRUE(Until([&] { return connected() == 0; }, 4 * kIdleMs)) << connected();
 }
 
 // Stands in for the player: answers "Freq" and records the pokes.

@@ -198,5 +198,35 @@ TEST(ShowJson, BadInputNamesThePlaceAndLeavesTheShowAlone) {
   }
 }
 
+// A hostile field name of megabytes, or one with line breaks, is quoted by its
+// beginning only: the message stays one short line that still names the place.
+TEST(ShowJson, LongUnknownFieldNameGivesAShortMessage) {
+  const QByteArray longName = "gross" + QByteArray(4 << 20, 'x');
+  struct Case {
+    QByteArray json;
+    const char* start;
+  };
+  const Case cases[] = {
+      {"{\"" + longName + "\": 1}", "gross"},
+      {"{\"markers\": [{\"time\": 5, \"" + longName + "\": true}]}", "markers[0].gross"},
+      {"{\"ab\\ncd\\u0007" + QByteArray(100, 'y') + "\": 1}", "ab cd "},
+  };
+  for (const Case& c : cases) {
+    TShow show;
+    QString error;
+    EXPECT_FALSE(ShowFromJson(c.json, show, error));
+    SCOPED_TRACE(error.left(200).toStdString());
+    EXPECT_TRUE(error.startsWith(QLatin1String(c.start)));
+    EXPECT_TRUE(error.contains(QStringLiteral("…: unbekanntes Feld")));
+    EXPECT_LT(error.size(), 120);
+    EXPECT_FALSE(error.contains(QLatin1Char('\n')));
+  }
+  // A short unknown name is quoted whole.
+  QString error;
+  TShow show;
+  EXPECT_FALSE(ShowFromJson(R"({"colour": 1})", show, error));
+  EXPECT_EQ(error, QStringLiteral("colour: unbekanntes Feld"));
+}
+
 }  // namespace
 }  // namespace kadrin

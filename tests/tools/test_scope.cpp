@@ -1,8 +1,10 @@
 // kadrin-scope as a process: wave files made by the program's encoders from a
 // small show must decode into exactly the words and packets the event list
-// and the show predict, and damage must show up as errors.
+// and the show predict, and damage must show up as errors. The decoders fed
+// in blocks of any size give the same records as fed the whole file.
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <vector>
 
 #include "controller/controlwords.h"
@@ -20,6 +23,7 @@
 #include "controller/showstatesource.h"
 #include "controller/timecodeenc.h"
 #include "controller/varilinkenc.h"
+#include "scope/scope.h"
 #include "show/show.h"
 #include "support/signalshow.h"
 
@@ -226,7 +230,83 @@ TEST_F(ScopeTest, VarilinkPacketsAreTheOnesTheShowPredicts) {
     }
 }
 
-TEST(Scope, UnreadableFileExitsWithTwoAndOneLine) {
+// Records of the decoders fed Block frames at a time, as JSON lines.
+QByteArrayList DecodeInBlocks(const std::vector<int16_t>& Audio, scope::TSignal Signal,
+                              int64_t Block) {
+  QByteArrayList out;
+  scope::TScope decoder(Signal, [&](const scope::TRecord& r) {
+    out << QJsonDocument(r.Fields).toJson(QJsonDocument::Compact);
+  });
+  const int64_t frames = static_cast<int64_t>(Audio.size() / 2);
+  for (int64_t first = 0; first < frames; first += Block)
+    decoder.Feed(Audio.data() + 2 * first, std::min(Block, frames - first));
+  decoder.Finish();
+  return out;
+}
+
+// The scope reads a file block by block: where the blocks end must not change
+// a single record, for clean signals and for damaged ones alike.
+TEST_F(ScopeTest, BlockBoundariesDoNotChangeTheRecords) {
+  constexpr int kBuffers = 10;  // 2 s
+  std::vector<int16_t> digitalAudio = Audio(kBuffer * kBuffers);
+  std::vector<int16_t> varilinkAudio = digitalAudio;
+  TKdx3List list(show);
+  // Timecode on the right beside either signal.
+  TTimecodeEncoder timecode, timecode2;
+  TDigitalEncoder digital;
+  ASSERT_TRUE(timecode.Start(0, &show.Markers()));
+  ASSERT_TRUE(timecode2.Start(0, &show.Markers()));
+  ASSERT_TRUE(digital.Start(0, list));
+  TShowStateSource source(show);
+  TVarilinkStart start;
+  start.PlayStartMs = 0;
+  start.Source = &source;
+  start.Markers = &show.Markers();
+  TVarilinkEncoder varilink;
+  ASSERT_TRUE(varilink.Start(start));
+  for (int b = 0; b < kBuffers; ++b) {
+    timecode.Encode(digitalAudio.data() + 2 * b * kBuffer, kBuffer);
+    digital.Encode(digitalAudio.data() + 2 * b * kBuffer, kBuffer);
+    timecode2.Encode(varilinkAudio.data() + 2 * b * kBuffer, kBuffer);
+    varilink.Encode(varilinkAudio.data() + 2 * b * kBuffer, kBuffer);
+  }
+  // Damage in both channels: bits turned over, a stretch held low, and a
+  // second from the middle cut out (a timecode jump).
+  std::vector<int16_t> damaged = digitalAudio;
+  for (size_t i = 1000; i < damaged.size(); i += 7919) damaged[i] ^= 1;
+  for (size_t i = 2 * 30000; i < 2 * 33000; ++i) damaged[i] &= ~1;
+  std::vector<int16_t> cut(digitalAudio.begin(), digitalAudio.begin() + 2 * 20000);
+  cut.insert(cut.end(), digitalAudio.begin() + 2 * 64100, digitalAudio.end());
+  std::vector<int16_t> varilinkDamaged = varilinkAudio;
+  for (size_t i = 500; i < varilinkDamaged.size(); i += 5003) varilinkDamaged[i] ^= 1;
+
+  struct TCase {
+    const char* Name;
+    const std::vector<int16_t>* Audio;
+    scope::TSignal Signal;
+    bool Errors;
+  };
+  const TCase cases[] = {
+      {"digital", &digitalAudio, scope::TSignal::Digital, false},
+      {"digital damaged", &damaged, scope::TSignal::Digital, true},
+      {"digital cut", &cut, scope::TSignal::Digital, true},
+      {"varilink", &varilinkAudio, scope::TSignal::Varilink, false},
+      {"varilink damaged", &varilinkDamaged, scope::TSignal::Varilink, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int64_t frames = static_cast<int64_t>(c.Audio->size() / 2);
+    const QByteArrayList whole = DecodeInBlocks(*c.Audio, c.Signal, frames);
+    ASSERT_GT(whole.size(), 20);
+    EXPECT_EQ(whole.join().contains("error"), c.Errors);
+    for (const int64_t block : {int64_t{1}, int64_t{37}, int64_t{441}, int64_t{4096}}) {
+      const QByteArrayList parts = DecodeInBlocks(*c.Audio, c.Signal, block);
+      EXPECT_EQ(parts, whole) << "blocks of " << block;
+    }
+  }
+}
+
+TEST(Scope, UnreadableFileExitsWithTwoAndOneGermanLine) {
   QTemporaryDir dir;
   const QString missing = dir.filePath("missing.wav");
   const QString junk = dir.filePath("junk.wav");
@@ -234,11 +314,36 @@ TEST(Scope, UnreadableFileExitsWithTwoAndOneLine) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("RIFF not really");
   f.close();
-  for (const QString& path : {missing, junk}) {
-    const TScopeRun run = RunScope({path});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.lines.empty());
-    EXPECT_EQ(run.stderrText.count('\n'), 1) << run.stderrText.toStdString();
+  // A FIFO nobody writes into would keep a reader waiting for ever.
+  const QString fifo = dir.filePath("fifo.wav");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct TCase {
+    QStringList Args;
+    const char* Says;
+  };
+  const TCase cases[] = {
+      {{missing}, "kann nicht geöffnet werden: Datei oder Ordner nicht gefunden"},
+      {{junk}, "ist keine lesbare Wave-Datei"},
+      {{fifo}, "keine gewöhnliche Datei"},
+      {{dir.path()}, "ist ein Ordner"},
+      {{junk, "--signal", "analog"}, "--signal erwartet digital oder varilink"},
+      {{}, "Aufruf: kadrin-scope"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    QProcess p;
+    p.start(QStringLiteral(KADRIN_BIN_DIR "/kadrin-scope"), c.Args);
+    if (!p.waitForFinished(20000)) {
+      p.kill();
+      p.waitForFinished();
+      ADD_FAILURE() << "kadrin-scope did not return";
+      continue;
+    }
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(c.Says))) << err.toStdString();
   }
 }
 

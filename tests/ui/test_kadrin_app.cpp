@@ -95,6 +95,14 @@ TEST(KadrinApp, HelpDocumentsTheTestOption) {
   EXPECT_EQ(run.status, QProcess::NormalExit);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.output.contains("--quit-after")) << run.output.toStdString();
+  // The command line speaks German, its faults included.
+  for (const char* english : {"Usage:", "Options:", "Displays", "Close the main window"})
+    EXPECT_FALSE(run.output.contains(english)) << english;
+  EXPECT_TRUE(run.output.contains("Aufruf:")) << run.output.toStdString();
+  const TRun wrong = RunKadrin({"--gibtsnicht"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_TRUE(wrong.output.contains("unbekannte Option „gibtsnicht“"))
+      << wrong.output.toStdString();
 }
 
 }  // namespace

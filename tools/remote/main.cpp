@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Fernsteuerung: Einträge setzen und abfragen"));
-  parser.addHelpOption();
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Diese Hilfe anzeigen."));
+  parser.addOption(help);
   parser.addOption({QStringLiteral("service"), QStringLiteral("Dienst"), QStringLiteral("name"),
                     QStringLiteral("AVClient")});
   parser.addOption({QStringLiteral("topic"), QStringLiteral("Thema"), QStringLiteral("name"),
@@ -43,7 +45,23 @@ int main(int argc, char** argv) {
   parser.addPositionalArgument(QStringLiteral("poke|request"), QStringLiteral("Transaktion"));
   parser.addPositionalArgument(QStringLiteral("item"), QStringLiteral("Eintrag"));
   parser.addPositionalArgument(QStringLiteral("text"), QStringLiteral("Text (nur poke)"));
-  parser.process(app);
+  // Faults of the command line in German, not in the parser's English.
+  if (!parser.parse(QCoreApplication::arguments())) {
+    const QStringList unknown = parser.unknownOptionNames();
+    return Fail(3,
+                unknown.isEmpty()
+                    ? QStringLiteral("fehlerhafte Befehlszeile (%1)").arg(parser.errorText())
+                    : QStringLiteral("unbekannte Option „%1“ (siehe --help)").arg(unknown.first()));
+  }
+  if (parser.isSet(help)) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("Usage:"), QStringLiteral("Aufruf:"));
+    text.replace(QStringLiteral("[options]"), QStringLiteral("[Optionen]"));
+    text.replace(QStringLiteral("Options:"), QStringLiteral("Optionen:"));
+    text.replace(QStringLiteral("Arguments:"), QStringLiteral("Argumente:"));
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+  }
 
   const QStringList args = parser.positionalArguments();
   const QString topic = parser.value(QStringLiteral("topic"));

@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QString>
-#include <vector>
 
 namespace scope {
 
@@ -15,11 +14,6 @@ constexpr int kProbe = 16;
 constexpr int kBitMin = 40;
 constexpr int kBitMax = 48;
 constexpr int kFrameBits = 50;
-
-struct TBit {
-  int64_t Start;
-  int Value;
-};
 
 QString Hex(uint32_t V, int Digits) {
   return QString::asprintf("%0*X", Digits, V);
@@ -47,46 +41,12 @@ uint32_t CheckNibble(uint32_t W) {
   return (32u - (s % 16) - (s / 16)) % 16;
 }
 
-std::vector<TBit> ReadBits(const TBits& Bits) {
-  std::vector<TBit> out;
-  const int64_t n = static_cast<int64_t>(Bits.size());
-  const auto level = [&](int64_t f) { return Bits[static_cast<size_t>(f)]; };
-  const auto risingIn = [&](int64_t from, int64_t to) -> int64_t {
-    for (int64_t f = std::max<int64_t>(from, 1); f <= to && f < n; ++f)
-      if (level(f) == 1 && level(f - 1) == 0) return f;
-    return -1;
-  };
-  int64_t f = risingIn(0, n);
-  if (n > 0 && level(0) == 1) f = 0;
-  while (f >= 0 && f + kProbe < n) {
-    out.push_back({f, level(f + kProbe) == 0 ? 1 : 0});
-    int64_t next = risingIn(f + kBitMin, f + kBitMax);
-    if (next < 0) {
-      // Lost the bit clock: a marker bit of -1 breaks any frame in progress.
-      out.push_back({f + kBitMax, -1});
-      next = risingIn(f + kBitMax, n);
-    }
-    f = next;
-  }
-  return out;
-}
-
 // Framing bits of position J in a frame: 0 for the frame start and the start
 // bits, 1 for the lead-in and the stop bits, -1 for data.
 int Framing(int J) {
   if (J % 10 == 0) return 0;
   if (J < 10 || J % 10 == 9) return 1;
   return -1;
-}
-
-bool FrameAt(const std::vector<TBit>& B, size_t I) {
-  if (I + kFrameBits > B.size()) return false;
-  for (int j = 0; j < kFrameBits; ++j) {
-    const int want = Framing(j);
-    const int got = B[I + static_cast<size_t>(j)].Value;
-    if (got < 0 || (want >= 0 && got != want)) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -153,35 +113,103 @@ QJsonObject DescribeDigitalWord(uint32_t W) {
   return o;
 }
 
-void DecodeDigital(const TBits& Bits, TRecords& Out) {
-  const std::vector<TBit> bits = ReadBits(Bits);
-  bool synced = false;
-  size_t i = 0;
-  while (i < bits.size()) {
-    if (!FrameAt(bits, i)) {
-      if (synced && i + kFrameBits <= bits.size()) {
-        TRecord r = MakeRecord(bits[i].Start, "digital");
-        r.Fields.insert("error", "missing sync");
-        Out.push_back(r);
+void TDigitalDecoder::Feed(const uint8_t* Bits, int64_t Count) {
+  levels_.Append(Bits, Count);
+  ReadBits();
+}
+
+void TDigitalDecoder::Finish() {
+  ended_ = true;
+  ReadBits();
+}
+
+int64_t TDigitalDecoder::LowWater() const {
+  if (!bits_.empty()) return bits_.front().Start;
+  return bitStart_ >= 0 ? bitStart_ : search_;
+}
+
+bool TDigitalDecoder::Rising(int64_t F) const {
+  // The file's first frame counts as a rising edge when it is high.
+  return levels_[F] == 1 && (F == 0 || levels_[F - 1] == 0);
+}
+
+void TDigitalDecoder::ReadBits() {
+  const int64_t end = levels_.End();
+  for (;;) {
+    if (bitStart_ < 0) {
+      for (; search_ < end; ++search_) {
+        if (Rising(search_)) {
+          bitStart_ = search_;
+          break;
+        }
       }
-      synced = false;
-      ++i;
+      if (bitStart_ < 0) break;  // the rest comes with the next bits
+    }
+    // The bit and the next rising edge are looked at up to kBitMax frames on.
+    if (!ended_ && end <= bitStart_ + kBitMax) break;
+    if (bitStart_ + kProbe >= end) {
+      // The file ends inside the bit.
+      bitStart_ = -1;
+      search_ = end;
+      break;
+    }
+    const int64_t f = bitStart_;
+    bits_.push_back({f, levels_[f + kProbe] == 0 ? 1 : 0});
+    bitStart_ = -1;
+    for (int64_t g = f + kBitMin; g <= f + kBitMax && g < end; ++g) {
+      if (Rising(g)) {
+        bitStart_ = g;
+        break;
+      }
+    }
+    if (bitStart_ < 0) {
+      // Lost the bit clock: a marker bit of -1 breaks any frame in progress.
+      bits_.push_back({f + kBitMax, -1});
+      search_ = f + kBitMax;
+    }
+  }
+  // The edge test looks one frame back.
+  levels_.DropBefore((bitStart_ >= 0 ? bitStart_ : search_) - 1);
+  ReadFrames();
+}
+
+bool TDigitalDecoder::FrameAtFront() const {
+  for (int j = 0; j < kFrameBits; ++j) {
+    const int want = Framing(j);
+    const int got = bits_[static_cast<size_t>(j)].Value;
+    if (got < 0 || (want >= 0 && got != want)) return false;
+  }
+  return true;
+}
+
+void TDigitalDecoder::ReadFrames() {
+  // Fewer bits than a frame at the end of the file make no frame and no
+  // error.
+  while (bits_.size() >= static_cast<size_t>(kFrameBits)) {
+    if (!FrameAtFront()) {
+      if (synced_) {
+        TRecord r = MakeRecord(bits_.front().Start, "digital");
+        r.Fields.insert("error", "missing sync");
+        out_.push_back(r);
+      }
+      synced_ = false;
+      bits_.pop_front();
       continue;
     }
     uint32_t w = 0;
     for (int byte = 0; byte < 4; ++byte)
       for (int b = 0; b < 8; ++b)
-        w |= static_cast<uint32_t>(bits[i + static_cast<size_t>(11 + 10 * byte + b)].Value)
+        w |= static_cast<uint32_t>(bits_[static_cast<size_t>(11 + 10 * byte + b)].Value)
              << ((3 - byte) * 8 + b);
-    TRecord r = MakeRecord(bits[i].Start, "digital");
+    TRecord r = MakeRecord(bits_.front().Start, "digital");
     r.Fields.insert("word", Hex(w, 8));
     const QJsonObject meaning = DescribeDigitalWord(w);
     for (auto it = meaning.begin(); it != meaning.end(); ++it)
       r.Fields.insert(it.key(), it.value());
     if (((w >> 4) & 0xF) != CheckNibble(w)) r.Fields.insert("error", "check nibble");
-    Out.push_back(r);
-    synced = true;
-    i += kFrameBits;
+    out_.push_back(r);
+    synced_ = true;
+    bits_.erase(bits_.begin(), bits_.begin() + kFrameBits);
   }
 }
 

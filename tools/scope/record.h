@@ -27,7 +27,17 @@ inline TRecord MakeRecord(int64_t Frame, const char* Signal) {
   return r;
 }
 
-// The bit 0 of every frame of one channel.
-using TBits = std::vector<uint8_t>;
+// A decoder of one channel's bit 0, fed block by block: it keeps only the
+// bits it may still need and appends its records to the list it was given.
+class TDecoder {
+ public:
+  virtual ~TDecoder() = default;
+  // The next Count bits of the channel.
+  virtual void Feed(const uint8_t* Bits, int64_t Count) = 0;
+  // The channel has ended: what can still be decoded is.
+  virtual void Finish() = 0;
+  // No record that comes later starts before this frame.
+  virtual int64_t LowWater() const = 0;
+};
 
 }  // namespace scope

@@ -15,23 +15,23 @@ constexpr int kMaxLength = 38;
 
 // A serial byte at F: start bit 0, eight data bits least significant first,
 // stop bit 1. -1 when the start or stop bit is wrong.
-int ByteAt(const TBits& B, int64_t F) {
-  if (F + kByte > static_cast<int64_t>(B.size())) return -1;
-  if (B[static_cast<size_t>(F)] != 0 || B[static_cast<size_t>(F + 9)] != 1) return -1;
+int ByteAt(const TBitWindow& B, int64_t F) {
+  if (F + kByte > B.End()) return -1;
+  if (B[F] != 0 || B[F + 9] != 1) return -1;
   int v = 0;
-  for (int i = 0; i < 8; ++i) v |= B[static_cast<size_t>(F + 1 + i)] << i;
+  for (int i = 0; i < 8; ++i) v |= B[F + 1 + i] << i;
   return v;
 }
 
-bool SyncAt(const TBits& B, int64_t F) {
+bool SyncAt(const TBitWindow& B, int64_t F) {
   for (int i = 0; i < 4; ++i)
     if (ByteAt(B, F + kByte * i) != 0xFF) return false;
   return true;
 }
 
-bool IdleSlot(const TBits& B, int64_t F) {
+bool IdleSlot(const TBitWindow& B, int64_t F) {
   for (int64_t f = F; f < F + kSlot; ++f)
-    if (B[static_cast<size_t>(f)] != 1) return false;
+    if (B[f] != 1) return false;
   return true;
 }
 
@@ -109,11 +109,11 @@ void Describe(const std::vector<int>& B, int L, QJsonObject& O) {
 }
 
 // Reads the packet whose sync starts at F; the packet ends at F + 441.
-TRecord Packet(const TBits& Bits, int64_t F) {
+TRecord Packet(const TBitWindow& Bits, int64_t F) {
   TRecord r = MakeRecord(F, "varilink");
   int64_t f = F + kSync;
-  const int64_t end = std::min<int64_t>(F + kSlot, static_cast<int64_t>(Bits.size()));
-  while (f < end && Bits[static_cast<size_t>(f)] == 1) ++f;
+  const int64_t end = std::min<int64_t>(F + kSlot, Bits.End());
+  while (f < end && Bits[f] == 1) ++f;
   const int64_t idle = f - F - kSync;
   const int64_t rest = kSlot - kSync - idle;  // L bytes and two CRC bytes
   if (rest % kByte != 0 || rest / kByte - 2 < 1 || rest / kByte - 2 > kMaxLength) {
@@ -136,39 +136,57 @@ TRecord Packet(const TBits& Bits, int64_t F) {
   return r;
 }
 
-int64_t FindSync(const TBits& B, int64_t From) {
-  const int64_t n = static_cast<int64_t>(B.size());
-  for (int64_t f = From; f + kSync <= n; ++f)
-    if (B[static_cast<size_t>(f)] == 0 && (f == 0 || B[static_cast<size_t>(f - 1)] == 1) &&
-        SyncAt(B, f))
-      return f;
-  return -1;
+// A sync may start at F: a falling edge (or the file's first frame low)
+// followed by four 0xFF bytes.
+bool SyncStart(const TBitWindow& B, int64_t F) {
+  return B[F] == 0 && (F == 0 || B[F - 1] == 1) && SyncAt(B, F);
 }
 
 }  // namespace
 
-bool LooksLikeVarilink(const TBits& Bits) {
-  return FindSync(Bits, 0) >= 0;
+void TVarilinkDecoder::Feed(const uint8_t* Bits, int64_t Count) {
+  bits_.Append(Bits, Count);
+  Read();
 }
 
-void DecodeVarilink(const TBits& Bits, TRecords& Out) {
-  const int64_t n = static_cast<int64_t>(Bits.size());
-  int64_t f = FindSync(Bits, 0);
-  while (f >= 0 && f + kSlot <= n) {
-    if (IdleSlot(Bits, f)) {
-      f += kSlot;
+void TVarilinkDecoder::Finish() {
+  Read();
+}
+
+void TVarilinkDecoder::Read() {
+  // Whatever is not yet complete waits for the next bits; at the end of the
+  // file it is left, as a slot cut short is.
+  const int64_t end = bits_.End();
+  for (;;) {
+    if (searching_) {
+      for (; search_ + kSync <= end; ++search_) {
+        if (SyncStart(bits_, search_)) {
+          searching_ = false;
+          syncFound_ = true;
+          slot_ = search_;
+          break;
+        }
+      }
+      if (searching_ || !out_) break;
+    }
+    if (slot_ + kSlot > end) break;
+    if (IdleSlot(bits_, slot_)) {
+      slot_ += kSlot;
       continue;
     }
-    if (!SyncAt(Bits, f)) {
-      TRecord r = MakeRecord(f, "varilink");
+    if (!SyncAt(bits_, slot_)) {
+      TRecord r = MakeRecord(slot_, "varilink");
       r.Fields.insert("error", "missing sync");
-      Out.push_back(r);
-      f = FindSync(Bits, f + 1);
+      out_->push_back(r);
+      searching_ = true;
+      search_ = slot_ + 1;
       continue;
     }
-    Out.push_back(Packet(Bits, f));
-    f += kSlot;
+    out_->push_back(Packet(bits_, slot_));
+    slot_ += kSlot;
   }
+  // The sync test looks one frame back.
+  bits_.DropBefore(LowWater() - 1);
 }
 
 }  // namespace scope

@@ -2,14 +2,21 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cerrno>
 #include <cmath>
+
+#include "errnotext.h"
 
 namespace kadrin {
 
 bool TJsonLog::Open(const QString& path, QString* error) {
   file_.setFileName(path);
+  errno = 0;
   if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-    *error = QStringLiteral("%1: %2").arg(path, file_.errorString());
+    // The open's errno is still there: QFile's own text would be English.
+    const int code = errno;
+    *error = QStringLiteral("Das Protokoll „%1“ lässt sich nicht anlegen: %2")
+                 .arg(path, code != 0 ? ErrnoReason(code) : file_.errorString());
     return false;
   }
   return true;

@@ -114,7 +114,13 @@ int main(int argc, char** argv) {
       {"status", QStringLiteral("Laufend den Zustand aller Projektoren auf stdout zeigen.")},
       {"stdin-control", QStringLiteral("Ende der Standardeingabe beendet das Gerät.")},
   });
-  parser.process(app);
+  // Faults of the command line in German, not in the parser's English.
+  if (!parser.parse(QCoreApplication::arguments())) {
+    const QStringList unknown = parser.unknownOptionNames();
+    Fail(unknown.isEmpty()
+             ? QStringLiteral("fehlerhafte Befehlszeile (%1)").arg(parser.errorText())
+             : QStringLiteral("unbekannte Option „%1“ (siehe --help)").arg(unknown.first()));
+  }
   if (parser.isSet(help)) {
     QString text = parser.helpText();
     text.replace(QStringLiteral("Usage:"), QStringLiteral("Aufruf:"));

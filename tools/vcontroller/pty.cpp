@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "errnotext.h"
+
 namespace kadrin {
 
 namespace {
@@ -24,8 +26,10 @@ const TSpeed kSpeeds[] = {
     {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200},
 };
 
+// The system's reason after a German lead naming the call that failed.
 QString ErrnoText(const char* what) {
-  return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+  return QStringLiteral("Das Pseudo-Terminal lässt sich nicht anlegen (%1): %2")
+      .arg(QLatin1String(what), ErrnoReason(errno));
 }
 
 }  // namespace
