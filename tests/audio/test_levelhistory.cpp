@@ -105,6 +105,7 @@ TEST(LevelHistory, AMixdownKeepsTheLevelsOfWhatItWrites) {
   show.Wire(mixer);
   TTrigger trigger;
   trigger.SetInput(&mixer);
+  trigger.KeepLevels = true;
   trigger.Run();
   ASSERT_EQ(trigger.Wait().End, TTriggerEnd::Finished);
   const TLevelHistory& h = trigger.Levels();
