@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/wavegains.h"
 #include "show/audiotrack.h"
 #include "show/muldiv.h"
 
@@ -15,6 +16,34 @@ int32_t PeakBlockFor(int32_t Rate) {
   if (Rate <= 11025) return 256;
   if (Rate <= 22050) return 512;
   return 1024;
+}
+
+// Sums values First..First+N of the Used track buffers in Acc, applies the
+// master gains (left, right; none when null) and stores them limited to 16
+// bits; nonzero when a value had to be limited.
+KADRIN_VECTOR_CLONES int32_t SumPiece(const int16_t* const* Tracks, size_t Used, int64_t First,
+                                      int64_t N, const int32_t* Masters, int32_t* Acc,
+                                      int16_t* Out) {
+  const int16_t* in = Tracks[0] + First;
+  for (int64_t k = 0; k < N; ++k) Acc[k] = in[k];
+  for (size_t m = 1; m < Used; ++m) {
+    in = Tracks[m] + First;
+    for (int64_t k = 0; k < N; ++k) Acc[k] += in[k];
+  }
+  if (Masters) {
+    for (int64_t k = 0; k < N; ++k) {
+      const int64_t gain = Masters[(First + k) & 1];
+      Acc[k] = static_cast<int32_t>((int64_t{Acc[k]} * gain) >> 14);
+    }
+  }
+  int32_t over = 0;
+  for (int64_t k = 0; k < N; ++k) {
+    const int32_t v = Acc[k];
+    const int32_t limited = std::clamp(v, -32768, 32767);
+    over |= v ^ limited;
+    Out[k] = static_cast<int16_t>(limited);
+  }
+  return over;
 }
 
 }  // namespace
@@ -277,31 +306,14 @@ void TMixer::Mix(int16_t* Out, int64_t Frames) {
   // Summed a cache-sized piece at a time, so that the sums stay in the
   // cache until they are limited and stored.
   const bool unity = masterLeft_ == kUnityMaster && masterRight_ == kUnityMaster;
+  const int32_t masters[2] = {masterLeft_, masterRight_};
+  int32_t over = 0;
   const int64_t values = 2 * Frames;
   const int64_t piece = static_cast<int64_t>(accumulator_.size());
-  int32_t* acc = accumulator_.data();
-  int32_t over = 0;
   for (int64_t first = 0; first < values; first += piece) {
     const int64_t n = std::min(piece, values - first);
-    const int16_t* in = mixSet_[0] + first;
-    for (int64_t k = 0; k < n; ++k) acc[k] = in[k];
-    for (size_t m = 1; m < used; ++m) {
-      in = mixSet_[m] + first;
-      for (int64_t k = 0; k < n; ++k) acc[k] += in[k];
-    }
-    if (!unity) {
-      for (int64_t k = 0; k < n; ++k) {
-        const int64_t gain = ((first + k) & 1) ? masterRight_ : masterLeft_;
-        acc[k] = static_cast<int32_t>((int64_t{acc[k]} * gain) >> 14);
-      }
-    }
-    int16_t* out = Out + first;
-    for (int64_t k = 0; k < n; ++k) {
-      const int32_t v = acc[k];
-      const int32_t limited = std::clamp(v, -32768, 32767);
-      over |= v ^ limited;
-      out[k] = static_cast<int16_t>(limited);
-    }
+    over |= SumPiece(mixSet_.data(), used, first, n, unity ? nullptr : masters, accumulator_.data(),
+                     Out + first);
   }
   if (over != 0) overload_.store(true, std::memory_order_relaxed);
 }

@@ -41,7 +41,7 @@ void TTrigger::Cancel() {
 }
 
 void TTrigger::Loop() {
-  LowerThreadPriority();
+  if (LowerPriority) LowerThreadPriority();
   const int64_t perSecond = std::max<int64_t>(format_.BytesPerSecond(), 1);
   const bool keepLevels = KeepLevels;
   bool more = true;

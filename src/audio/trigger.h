@@ -37,6 +37,9 @@ class TTrigger {
   // Keep the level history of the stream (for meters that show it); off, a
   // mixdown spends nothing on it.
   bool KeepLevels = false;
+  // Run the stream at a lower priority (nice + 5), so that the program's
+  // windows stay responsive; a mixdown on the command line has none.
+  bool LowerPriority = true;
 
   // Milliseconds of the stream done so far; called on the trigger's thread.
   std::function<void(int64_t)> OnProgress;

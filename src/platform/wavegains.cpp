@@ -12,7 +12,7 @@ int16_t Scale(int32_t Sample, int32_t Gain) {
   return static_cast<int16_t>(std::clamp((Sample * Gain + 8192) >> 14, -32768, 32767));
 }
 
-void Constant(int16_t* Data, int64_t N, int32_t Left, int32_t Right) {
+KADRIN_VECTOR_CLONES void Constant(int16_t* Data, int64_t N, int32_t Left, int32_t Right) {
   if (Left == kUnityGain && Right == kUnityGain) return;
   for (int64_t k = 0; k < N; ++k) {
     Data[2 * k] = Scale(Data[2 * k], Left);
@@ -20,52 +20,65 @@ void Constant(int16_t* Data, int64_t N, int32_t Left, int32_t Right) {
   }
 }
 
-// One channel's gain along a straight piece, kPiece frames at a time. With
-// mag = |g1 − g0| and span = p1 − p0, the gain at d = p − p0 is g0 ±
+// Both channels' gains along a straight piece, kPiece frames at a time. With
+// mag = |g1 − g0| and span = p1 − p0, a channel's gain at d = p − p0 is g0 ±
 // floor(mag × d / span). For d = d0 + j that floor is q0 + qj + (r0 + rj ≥
 // span), where mag × d0 = q0 × span + r0 and mag × j = qj × span + rj: exact
-// integers, worked out for a whole piece by the same loop.
+// integers. The steps qj, rj are kept interleaved (left, right) like the
+// frames, so that gains and samples line up value for value.
 struct TRampSteps {
-  int32_t base = 0, flip = 0, span = 1;
-  int64_t mag = 0;
-  int32_t q[kPiece], r[kPiece];
+  int32_t span = 1;
+  int64_t mag[2] = {};
+  int32_t base[2] = {}, flip[2] = {};
+  int32_t q[2 * kPiece], r[2 * kPiece];
 
-  // Span below 2^30, so that the remainders add up within 32 bits; offsets
+  // Span below 2^30, so that the remainders add up within 32 bits; steps
   // for the first Count frames of a piece.
-  TRampSteps(int64_t G0, int64_t G1, int64_t Span, int64_t Count) {
-    const int64_t dg = G1 - G0;
-    mag = dg < 0 ? -dg : dg;
-    base = static_cast<int32_t>(G0);
-    flip = dg < 0 ? -1 : 0;
-    span = static_cast<int32_t>(Span);
-    const int32_t qs = static_cast<int32_t>(mag / Span);
-    const int32_t rs = static_cast<int32_t>(mag % Span);
-    q[0] = r[0] = 0;
-    for (int64_t j = 1; j < Count; ++j) {
-      q[j] = q[j - 1] + qs;
-      r[j] = r[j - 1] + rs;
-      if (r[j] >= span) {
-        ++q[j];
-        r[j] -= span;
+  TRampSteps(const TPlaybackGain& A, const TPlaybackGain& B, int64_t Count) {
+    const int64_t span64 = B.Position - A.Position;
+    span = static_cast<int32_t>(span64);
+    const int64_t from[2] = {A.Left, A.Right}, to[2] = {B.Left, B.Right};
+    for (int c = 0; c < 2; ++c) {
+      const int64_t dg = to[c] - from[c];
+      mag[c] = dg < 0 ? -dg : dg;
+      base[c] = static_cast<int32_t>(from[c]);
+      flip[c] = dg < 0 ? -1 : 0;
+      const int32_t qs = static_cast<int32_t>(mag[c] / span64);
+      const int32_t rs = static_cast<int32_t>(mag[c] % span64);
+      q[c] = r[c] = 0;
+      for (int64_t j = 1; j < Count; ++j) {
+        int32_t qj = q[2 * (j - 1) + c] + qs;
+        int32_t rj = r[2 * (j - 1) + c] + rs;
+        if (rj >= span) {
+          ++qj;
+          rj -= span;
+        }
+        q[2 * j + c] = qj;
+        r[2 * j + c] = rj;
       }
-    }
-  }
-  // The gains of Count frames from D on (Count no more than at construction).
-  void Gains(int64_t D, int64_t Count, int32_t* Out) const {
-    const int64_t n = mag * D;  // ≤ 2^15 × 2^40
-    const int32_t q0 = static_cast<int32_t>(n / span);
-    const int32_t r0 = static_cast<int32_t>(n % span);
-    for (int64_t j = 0; j < Count; ++j) {
-      const int32_t v = q0 + q[j] + (r0 + r[j] >= span ? 1 : 0);
-      Out[j] = base + ((v ^ flip) - flip);
     }
   }
 };
 
-void Scaled(int16_t* Data, int64_t N, const int32_t* Left, const int32_t* Right) {
-  for (int64_t j = 0; j < N; ++j) {
-    Data[2 * j] = Scale(Data[2 * j], Left[j]);
-    Data[2 * j + 1] = Scale(Data[2 * j + 1], Right[j]);
+// Count frames from D on (Count no more than at construction), each value
+// scaled by its gain as it is worked out.
+KADRIN_VECTOR_CLONES void RampScaled(const TRampSteps& S, int64_t D, int64_t Count, int16_t* Data) {
+  const int32_t span = S.span;
+  int32_t q0[2], r0[2];
+  for (int c = 0; c < 2; ++c) {
+    const int64_t n = S.mag[c] * D;  // ≤ 2^15 × 2^40
+    q0[c] = static_cast<int32_t>(n / span);
+    r0[c] = static_cast<int32_t>(n % span);
+  }
+  const int32_t ql = q0[0], qr = q0[1], rl = r0[0], rr = r0[1];
+  const int32_t bl = S.base[0], br = S.base[1], fl = S.flip[0], fr = S.flip[1];
+  const int32_t* q = S.q;
+  const int32_t* r = S.r;
+  for (int64_t j = 0; j < Count; ++j) {
+    const int32_t vl = ql + q[2 * j] + (rl + r[2 * j] >= span ? 1 : 0);
+    const int32_t vr = qr + q[2 * j + 1] + (rr + r[2 * j + 1] >= span ? 1 : 0);
+    Data[2 * j] = Scale(Data[2 * j], bl + ((vl ^ fl) - fl));
+    Data[2 * j + 1] = Scale(Data[2 * j + 1], br + ((vr ^ fr) - fr));
   }
 }
 
@@ -88,16 +101,9 @@ void Ramp(int16_t* Data, int64_t N, const TPlaybackGain& A, const TPlaybackGain&
     RampByFrame(Data, N, A, B, P);
     return;
   }
-  const int64_t count = std::min(N, kPiece);
-  const TRampSteps left(A.Left, B.Left, span, count);
-  const TRampSteps right(A.Right, B.Right, span, count);
-  int32_t gl[kPiece], gr[kPiece];
-  for (int64_t i = 0; i < N; i += kPiece) {
-    const int64_t m = std::min(kPiece, N - i);
-    left.Gains(P + i - A.Position, m, gl);
-    right.Gains(P + i - A.Position, m, gr);
-    Scaled(Data + 2 * i, m, gl, gr);
-  }
+  const TRampSteps steps(A, B, std::min(N, kPiece));
+  for (int64_t i = 0; i < N; i += kPiece)
+    RampScaled(steps, P + i - A.Position, std::min(kPiece, N - i), Data + 2 * i);
 }
 
 }  // namespace

@@ -17,4 +17,13 @@ namespace kadrin {
 // point's gains hold, after the last the last's; no points: unity.
 void ApplyGains16(const std::vector<TPlaybackGain>& Gains, int64_t Pos, int16_t* Data, int64_t N);
 
+// The loops that carry a mixdown are built twice on x86-64: for every
+// processor and for those with AVX2 (eight 32-bit products and limits at
+// once); the program picks one when it starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KADRIN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KADRIN_VECTOR_CLONES
+#endif
+
 }  // namespace kadrin

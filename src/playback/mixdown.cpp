@@ -120,6 +120,7 @@ bool TMixdown::MixOne(const QString& FileName, const TMixdownRange& Range, bool 
   TWaveWriter writer(FileName);
   TTrigger trigger;
   trigger.BufferSize = chain.BufferBytes();
+  trigger.LowerPriority = Background;
   trigger.SetInput(&chain.Output());
   trigger.SetSink(&writer);
   trigger.OnProgress = [&](int64_t Ms) {

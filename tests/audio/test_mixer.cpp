@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -344,6 +345,10 @@ const std::vector<TReferenceCase> kReferenceCases = {
        S.Track(6).SetMuted(true);
      }},
 };
+
+void PrintTo(const TReferenceCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
 
 class MixerReference : public ::testing::TestWithParam<TReferenceCase> {};
 
