@@ -178,6 +178,14 @@ TEST_F(WaveFileTest, ReadsAtTheFileRateExactlyThroughCutsAndGains) {
        {},
        {{100, 16384, 8000}, {15000, 20000, 32768}}},
       {"level16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 0, -1, {}, {{0, 30000, 12000}}},
+      // A piece longer than 2^30 frames, worked out frame by frame.
+      {"long16.wav",
+       SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+       2,
+       0,
+       -1,
+       {},
+       {{-(int64_t{1} << 31), 0, 32768}, {int64_t{1} << 31, 32768, 0}}},
   };
   for (const TSameRateCase& c : cases) {
     SCOPED_TRACE(c.Name);
