@@ -99,6 +99,7 @@ int MixdownCommand(const QStringList& Args, TShowReader Read) {
   mixdown.SampleRate = rate;
   mixdown.Signal = signal;
   mixdown.Timecode = timecode;
+  mixdown.Background = false;  // no window to keep responsive
   TMixdownRange current{from, to >= 0 ? to : TMixdown::ShowEnd(show)};
   if (selected) TMixdown::SelectedRange(show, current);
   int lastStep = -1;

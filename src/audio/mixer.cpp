@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/wavegains.h"
 #include "show/audiotrack.h"
 #include "show/muldiv.h"
 
@@ -15,6 +16,34 @@ int32_t PeakBlockFor(int32_t Rate) {
   if (Rate <= 11025) return 256;
   if (Rate <= 22050) return 512;
   return 1024;
+}
+
+// Sums values First..First+N of the Used track buffers in Acc, applies the
+// master gains (left, right; none when null) and stores them limited to 16
+// bits; nonzero when a value had to be limited.
+KADRIN_VECTOR_CLONES int32_t SumPiece(const int16_t* const* Tracks, size_t Used, int64_t First,
+                                      int64_t N, const int32_t* Masters, int32_t* Acc,
+                                      int16_t* Out) {
+  const int16_t* in = Tracks[0] + First;
+  for (int64_t k = 0; k < N; ++k) Acc[k] = in[k];
+  for (size_t m = 1; m < Used; ++m) {
+    in = Tracks[m] + First;
+    for (int64_t k = 0; k < N; ++k) Acc[k] += in[k];
+  }
+  if (Masters) {
+    for (int64_t k = 0; k < N; ++k) {
+      const int64_t gain = Masters[(First + k) & 1];
+      Acc[k] = static_cast<int32_t>((int64_t{Acc[k]} * gain) >> 14);
+    }
+  }
+  int32_t over = 0;
+  for (int64_t k = 0; k < N; ++k) {
+    const int32_t v = Acc[k];
+    const int32_t limited = std::clamp(v, -32768, 32767);
+    over |= v ^ limited;
+    Out[k] = static_cast<int16_t>(limited);
+  }
+  return over;
 }
 
 }  // namespace
@@ -56,7 +85,8 @@ void TMixer::Open() {
     const size_t frames = static_cast<size_t>(std::max<int64_t>(bufferSize_ / 4, 1));
     tracks_.assign(trackCount_, TTrackState{});
     for (TTrackState& t : tracks_) t.Data.assign(2 * frames, 0);
-    accumulator_.assign(2 * frames, 0);
+    maxFrames_ = static_cast<int64_t>(frames);
+    accumulator_.assign(kMixPiece, 0);
     mixSet_.assign(trackCount_, nullptr);
     mixTracks_.assign(trackCount_, 0);
     rings_ =
@@ -82,6 +112,7 @@ void TMixer::Start() {
 void TMixer::Close() {
   // The chain's thread has ended before the owner closes.
   opened_ = false;
+  for (TTrackState& t : tracks_) Leave(t);
   latest_ = nullptr;
   inUse_ = nullptr;
   current_ = nullptr;
@@ -124,20 +155,20 @@ void TMixer::Collect() {
 }
 
 const TMixSnapshot* TMixer::Acquire() {
+  // Held since the last switch: inUse_ == current_.
+  if (latest_.load() == current_) return current_;
+  // The readers of the held snapshot are closed before it is let go: the
+  // owner may free it (and them) as soon as it is no longer held.
+  for (TTrackState& t : tracks_) Leave(t);
   TMixSnapshot* p = nullptr;
   do {
     p = latest_.load();
     inUse_.store(p);
   } while (latest_.load() != p);
-  if (p != current_) {
-    // Indices may have shifted: every track looks for its samples afresh,
-    // and each is entered again at the position it should play from.
-    current_ = p;
-    for (TTrackState& t : tracks_) {
-      t.Next = 0;
-      t.Open = -1;
-    }
-  }
+  // Indices may have shifted: every track looks for its samples afresh, and
+  // each is entered again at the position it should play from.
+  current_ = p;
+  for (TTrackState& t : tracks_) t.Next = 0;
   return p;
 }
 
@@ -145,8 +176,7 @@ bool TMixer::Fill(TAudioBuffer& Buffer) {
   const int64_t position = Position();
   const int64_t end = End();
   int64_t frames = Buffer.Capacity / 4;
-  if (!clockOnly_)
-    frames = std::min<int64_t>(frames, static_cast<int64_t>(accumulator_.size() / 2));
+  if (!clockOnly_) frames = std::min<int64_t>(frames, maxFrames_);
   frames = std::max<int64_t>(std::min(frames, end - position), 1);
   int16_t* out = reinterpret_cast<int16_t*>(Buffer.Data);
   const TMixSnapshot* snapshot = clockOnly_ ? nullptr : Acquire();
@@ -167,6 +197,27 @@ void TMixer::FillTracks(const TMixSnapshot& Snapshot, int64_t Frames) {
   for (size_t i = 0; i < trackCount_; ++i) tracks_[i].Bytes = 0;
   for (size_t i = 0; i < count && !stopping_.load(std::memory_order_relaxed); ++i)
     FillTrack(Snapshot.Tracks[i], tracks_[i], Frames);
+}
+
+void TMixer::Enter(TTrackState& State, const TMixSample& Sample, int64_t Offset) {
+  Leave(State);
+  if (!Sample.Reader) return;
+  TWaveFile& reader = *Sample.Reader;
+  try {
+    reader.SetPosition(Offset);
+    if (!reader.IsOpen()) reader.OpenRead();
+  } catch (const std::exception&) {
+    // Gone since the snapshot was made, or no memory: it plays as silence.
+    reader.CloseRead();
+    return;
+  }
+  State.Reading = &reader;
+}
+
+void TMixer::Leave(TTrackState& State) {
+  if (State.Reading) State.Reading->CloseRead();
+  State.Reading = nullptr;
+  State.Open = -1;
 }
 
 void TMixer::FillTrack(const TMixTrack& Track, TTrackState& State, int64_t Frames) {
@@ -190,14 +241,14 @@ void TMixer::FillTrack(const TMixTrack& Track, TTrackState& State, int64_t Frame
           written = s.Start - position;
         }
         State.Next = i;
+        Enter(State, s, offset);
         State.Open = static_cast<int>(i);
-        if (s.Reader && s.Reader->Position() != offset) s.Reader->SetPosition(offset);
       }
-      if (s.Reader && written < Frames)
-        written += s.Reader->Read(data + 2 * written, Frames - written);
-      if (s.Reader && s.Reader->BytesToRead() > 0) break;  // the buffer is full
+      TWaveFile* reader = State.Reading;
+      if (reader && written < Frames) written += reader->Read(data + 2 * written, Frames - written);
+      if (reader && reader->BytesToRead() > 0) break;  // the buffer is full
       // Done with it, or unreadable: it is not looked at again while open.
-      State.Open = -1;
+      Leave(State);
       State.Next = i + 1;
     }
   }
@@ -239,36 +290,32 @@ void TMixer::Mix(int16_t* Out, int64_t Frames) {
     return;
   }
 
-  const int64_t values = 2 * Frames;
-  int32_t* acc = accumulator_.data();
-  for (size_t m = 0; m < used; ++m) {
-    const int16_t* in = mixSet_[m];
-    if (m == 0)
-      for (int64_t k = 0; k < values; ++k) acc[k] = in[k];
-    else
-      for (int64_t k = 0; k < values; ++k) acc[k] += in[k];
-    if (!peaks) continue;
-    // One value per whole block: the largest sample of both channels, from 0.
-    std::atomic<int16_t>* ring = Ring(mixTracks_[m]);
-    for (int64_t b = 0; b < Frames / block; ++b) {
-      int16_t top = 0;
-      const int16_t* p = in + 2 * b * block;
-      for (int64_t k = 0; k < 2 * block; ++k) top = std::max(top, p[k]);
-      ring[(ringIndex + b) % kRingLength].store(top, std::memory_order_relaxed);
+  if (peaks) {
+    for (size_t m = 0; m < used; ++m) {
+      // One value per whole block: the largest sample of both channels, from 0.
+      std::atomic<int16_t>* ring = Ring(mixTracks_[m]);
+      for (int64_t b = 0; b < Frames / block; ++b) {
+        int16_t top = 0;
+        const int16_t* p = mixSet_[m] + 2 * b * block;
+        for (int64_t k = 0; k < 2 * block; ++k) top = std::max(top, p[k]);
+        ring[(ringIndex + b) % kRingLength].store(top, std::memory_order_relaxed);
+      }
     }
   }
 
-  bool over = false;
+  // Summed a cache-sized piece at a time, so that the sums stay in the
+  // cache until they are limited and stored.
   const bool unity = masterLeft_ == kUnityMaster && masterRight_ == kUnityMaster;
-  for (int64_t k = 0; k < values; ++k) {
-    int32_t v = acc[k];
-    if (!unity)
-      v = static_cast<int32_t>((int64_t{v} * ((k & 1) ? masterRight_ : masterLeft_)) >> 14);
-    const int32_t limited = std::clamp(v, -32768, 32767);
-    over |= limited != v;
-    Out[k] = static_cast<int16_t>(limited);
+  const int32_t masters[2] = {masterLeft_, masterRight_};
+  int32_t over = 0;
+  const int64_t values = 2 * Frames;
+  const int64_t piece = static_cast<int64_t>(accumulator_.size());
+  for (int64_t first = 0; first < values; first += piece) {
+    const int64_t n = std::min(piece, values - first);
+    over |= SumPiece(mixSet_.data(), used, first, n, unity ? nullptr : masters, accumulator_.data(),
+                     Out + first);
   }
-  if (over) overload_.store(true, std::memory_order_relaxed);
+  if (over != 0) overload_.store(true, std::memory_order_relaxed);
 }
 
 void TMixer::GetPeaks(int32_t Time, int16_t* Dest, int N) const {

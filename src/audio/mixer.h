@@ -6,8 +6,9 @@
 // Threads: the owner (user interface) sets the properties, fills Tracks,
 // opens, starts, stops and closes, calls Update after editing the tracks and
 // reads GetPeaks. Fill runs on the chain's thread and works on the last
-// published snapshot of the tracks only; it takes no lock and allocates
-// nothing.
+// published snapshot of the tracks only; it takes no lock. It opens a
+// sample's reader (file, decoder, rate converter) when the sample starts to
+// play and closes it when it ends, so at most one reader per track is open.
 
 #include <QSet>
 #include <QString>
@@ -84,14 +85,17 @@ class TMixer : public TAudioStage {
  private:
   struct TTrackState {
     std::vector<int16_t> Data;
-    int64_t Bytes = 0;  // filled for the current buffer
-    size_t Next = 0;    // first sample to consider
-    int Open = -1;      // sample being read, positioned
+    int64_t Bytes = 0;             // filled for the current buffer
+    size_t Next = 0;               // first sample to consider
+    int Open = -1;                 // sample being read, positioned
+    TWaveFile* Reading = nullptr;  // its reader, while open
   };
 
   void Publish();
   void Collect();
   const TMixSnapshot* Acquire();
+  void Enter(TTrackState& State, const TMixSample& Sample, int64_t Offset);
+  void Leave(TTrackState& State);
   void FillTracks(const TMixSnapshot& Snapshot, int64_t Frames);
   void FillTrack(const TMixTrack& Track, TTrackState& State, int64_t Frames);
   void Mix(int16_t* Out, int64_t Frames);
@@ -124,7 +128,9 @@ class TMixer : public TAudioStage {
   size_t trackCount_ = 0;
   std::vector<TTrackState> tracks_;
   std::vector<const int16_t*> mixSet_;
-  std::vector<size_t> mixTracks_;  // track index of each mix set entry, for its ring
+  std::vector<size_t> mixTracks_;            // track index of each mix set entry, for its ring
+  static constexpr size_t kMixPiece = 4096;  // values summed at a time (even: whole frames)
+  int64_t maxFrames_ = 0;                    // most frames one request delivers
   std::vector<int32_t> accumulator_;
   std::unique_ptr<std::atomic<int16_t>[]> rings_;
   int32_t masterLeft_ = kUnityMaster;

@@ -1,5 +1,6 @@
 #include "audio/mixsnapshot.h"
 
+#include <QHash>
 #include <unordered_map>
 
 #include "show/audiotrack.h"
@@ -21,13 +22,12 @@ bool SameReading(const TWaveFile& Reader, const TSample& S, const std::vector<TP
          Reader.EndPosition() == S.EndPosition() && Reader.PlaybackGains() == Gains;
 }
 
-std::shared_ptr<TWaveFile> OpenReader(const TSample& S, std::vector<TPlaybackGain> Gains,
+std::shared_ptr<TWaveFile> MakeReader(const TSample& S, std::vector<TPlaybackGain> Gains,
                                       int32_t Rate) {
   auto reader = std::make_shared<TWaveFile>();
   reader->AssignWave(S);
   reader->SetOutputRate(Rate);
   reader->SetPlaybackGains(Gains);
-  reader->OpenRead();
   return reader;
 }
 
@@ -43,6 +43,8 @@ std::unique_ptr<TMixSnapshot> TMixSnapshot::Build(const std::vector<TAudioTrack*
       for (const TMixSample& s : t.Samples)
         if (s.Reader) before[s.Source] = &s;
   }
+  // File name → the reason it cannot be read (empty: it can).
+  QHash<QString, QString> checked;
   auto snapshot = std::make_unique<TMixSnapshot>();
   snapshot->Tracks.reserve(Tracks.size());
   for (const TAudioTrack* track : Tracks) {
@@ -66,10 +68,20 @@ std::unique_ptr<TMixSnapshot> TMixSnapshot::Build(const std::vector<TAudioTrack*
         s.Reader = old->second->Reader;
         continue;
       }
-      try {
-        s.Reader = OpenReader(sample, gains, Rate);
-      } catch (const EWaveError& e) {
-        if (Warn) Warn(e.Message());
+      auto known = checked.find(sample.FileName());
+      if (known == checked.end()) {
+        QString error;
+        try {
+          sample.CheckReadable();
+        } catch (const EWaveError& e) {
+          error = e.Message();
+        }
+        known = checked.insert(sample.FileName(), error);
+      }
+      if (known->isEmpty()) {
+        s.Reader = MakeReader(sample, gains, Rate);
+      } else if (Warn) {
+        Warn(*known);
       }
     }
   }

@@ -41,8 +41,9 @@ void TTrigger::Cancel() {
 }
 
 void TTrigger::Loop() {
-  LowerThreadPriority();
+  if (LowerPriority) LowerThreadPriority();
   const int64_t perSecond = std::max<int64_t>(format_.BytesPerSecond(), 1);
+  const bool keepLevels = KeepLevels;
   bool more = true;
   while (more && !cancel_) {
     TAudioBuffer buffer{buffer_.data(), static_cast<int64_t>(buffer_.size()), 0};
@@ -57,7 +58,7 @@ void TTrigger::Loop() {
         break;
       }
     }
-    levels_.Add(buffer.Data, buffer.Length);
+    if (keepLevels) levels_.Add(buffer.Data, buffer.Length);
     result_.Bytes += buffer.Length;
     if (OnProgress) OnProgress(result_.Bytes * 1000 / perSecond);
   }

@@ -34,6 +34,12 @@ class TTrigger {
   void SetInput(TAudioStage* Stage) { input_ = Stage; }
   void SetSink(TAudioSink* Sink) { sink_ = Sink; }  // nullptr: measure only
   int64_t BufferSize = 35280;  // bytes per request; rounded down to whole frames
+  // Keep the level history of the stream (for meters that show it); off, a
+  // mixdown spends nothing on it.
+  bool KeepLevels = false;
+  // Run the stream at a lower priority (nice + 5), so that the program's
+  // windows stay responsive; a mixdown on the command line has none.
+  bool LowerPriority = true;
 
   // Milliseconds of the stream done so far; called on the trigger's thread.
   std::function<void(int64_t)> OnProgress;
@@ -48,8 +54,9 @@ class TTrigger {
   // Waits for the end, closes the chain and tells how it ended.
   TTriggerResult Wait();
   bool Running() const { return thread_.joinable(); }
-  // The peaks of what went to the sink, by stream position in ms; readable
-  // from any thread while the trigger runs, kept until the next Run.
+  // The peaks of what went to the sink, by stream position in ms, when
+  // KeepLevels was set at Run (else nothing); readable from any thread while
+  // the trigger runs, kept until the next Run.
   const TLevelHistory& Levels() const { return levels_; }
 
  private:

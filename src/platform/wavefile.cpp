@@ -174,6 +174,13 @@ void TWaveFile::OpenRead() {
   GainsNeeded();
 }
 
+void TWaveFile::CheckReadable() const {
+  if (Empty()) throw EWaveError(QString::fromUtf8("Es ist keine Wave-Datei geladen."));
+  TWaveSource source;
+  source.Open(fileName_);
+  TReader::CheckSource(*this, source);
+}
+
 void TWaveFile::CloseRead() {
   reader_.reset();
   pendingPosition_ = 0;

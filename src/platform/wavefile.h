@@ -118,6 +118,10 @@ class TWaveFile {
   void SetOutputRate(int32_t Rate);
   int32_t OutputRate() const { return outputRate_; }
   void OpenRead();  // throws EWaveError
+  // Throws EWaveError when OpenRead would fail on the file (gone, no longer
+  // readable, or another format or a shorter length than when it was set);
+  // keeps nothing open.
+  void CheckReadable() const;
   void CloseRead();
   bool IsOpen() const;
   // Output frames of the play part, counted from the in point.
@@ -127,10 +131,14 @@ class TWaveFile {
   void SetPosition(int64_t OutputFrame);
   int64_t Position() const;
   // Reads up to Frames stereo frames into Buffer (2 * Frames values) and
-  // returns how many were read; 0 at the end.
+  // returns how many were read; 0 at the end. Reading is cheapest for 16-bit
+  // PCM at the output rate: it goes into Buffer in one piece.
   int64_t Read(int16_t* Buffer, int64_t Frames);
   // 0 while closed, and once a decoding error has ended the data early.
   int64_t BytesToRead() const;
+  // Readers open at this moment in the whole program (for the mixer's
+  // bookkeeping and its tests).
+  static int64_t OpenReaders();
 
   // Gains interpolated linearly between points; before the first point the
   // first point's gains hold, after the last the last point's.

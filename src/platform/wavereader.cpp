@@ -3,8 +3,11 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <numeric>
+
+#include "platform/wavegains.h"
 
 namespace kadrin {
 namespace {
@@ -96,21 +99,36 @@ void ApplyGains(const std::vector<TPlaybackGain>& Gains, int64_t Pos, const int3
   }
 }
 
+std::atomic<int64_t> openReaders{0};
+
 }  // namespace
+
+int64_t TWaveFile::OpenReaders() {
+  return openReaders.load(std::memory_order_relaxed);
+}
+
+TWaveFile::TReader::TReader(TWaveFile& Owner) : owner_(Owner) {
+  openReaders.fetch_add(1, std::memory_order_relaxed);
+}
 
 TWaveFile::TReader::~TReader() {
   if (soxr_) soxr_delete(soxr_);
+  openReaders.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TWaveFile::TReader::CheckSource(const TWaveFile& Owner, const TWaveSource& Source) {
+  if (Source.Format() != Owner.format_ || Source.Frames() < Owner.dataLength_)
+    throw EWaveError(TWaveSource::ErrorText(
+        Owner.fileName_, QString::fromUtf8("die Datei wurde inzwischen verändert")));
 }
 
 void TWaveFile::TReader::Open() {
   source_.Open(owner_.fileName_);
-  if (source_.Format() != owner_.format_ || source_.Frames() < owner_.dataLength_)
-    throw EWaveError(TWaveSource::ErrorText(
-        owner_.fileName_, QString::fromUtf8("die Datei wurde inzwischen verändert")));
-  stereo_.assign(2 * kBlock, 0);
-
+  CheckSource(owner_, source_);
   const int64_t in = owner_.format_.SampleRate;
   const int64_t out = owner_.outputRate_;
+  // 16-bit data at the output rate goes straight into the caller's buffer.
+  if (in != out || !source_.Pcm16()) stereo_.assign(2 * kBlock, 0);
   if (in != out) {
     soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
     io.flags |= SOXR_NO_DITHER;  // plain rounding: the output stays reproducible
@@ -182,7 +200,7 @@ void TWaveFile::TReader::Seek(int64_t OutputFrame) {
   discard_ = outPos_ - startOut;
 }
 
-int64_t TWaveFile::TReader::FetchSource(int64_t Frames) {
+bool TWaveFile::TReader::AtRegion() {
   const auto& regions = owner_.playRegions_;
   while (region_ < regions.size() && regionOffset_ >= regions[region_].Length) {
     ++region_;
@@ -191,16 +209,44 @@ int64_t TWaveFile::TReader::FetchSource(int64_t Frames) {
   }
   if (srcEnd_ || region_ >= regions.size()) {
     srcEnd_ = true;
-    return 0;
+    return false;
   }
-  const TPlayRegion& r = regions[region_];
   if (needSeek_) {
-    if (!source_.Seek(r.Start + regionOffset_)) {
+    if (!source_.Seek(regions[region_].Start + regionOffset_)) {
       failed_ = srcEnd_ = true;
-      return 0;
+      return false;
     }
     needSeek_ = false;
   }
+  return true;
+}
+
+int64_t TWaveFile::TReader::FetchSource16(int16_t* Out, int64_t Frames) {
+  if (!AtRegion()) return 0;
+  const TPlayRegion& r = owner_.playRegions_[region_];
+  const int64_t want = std::min(Frames, r.Length - regionOffset_);
+  const int64_t got = source_.ReadStereo16(Out, want);
+  regionOffset_ += got;
+  srcPos_ += got;
+  if (got < want) failed_ = srcEnd_ = true;  // damaged or shortened file: stop here
+  return got;
+}
+
+int64_t TWaveFile::TReader::ReadSameRate16(int16_t* Out, int64_t Frames) {
+  int64_t done = 0;
+  while (done < Frames) {
+    const int64_t pos = srcPos_;
+    const int64_t got = FetchSource16(Out + 2 * done, Frames - done);
+    if (got == 0) break;
+    ApplyGains16(owner_.gains_, pos, Out + 2 * done, got);
+    done += got;
+  }
+  return done;
+}
+
+int64_t TWaveFile::TReader::FetchSource(int64_t Frames) {
+  if (!AtRegion()) return 0;
+  const TPlayRegion& r = owner_.playRegions_[region_];
   const int64_t want = std::min({Frames, kBlock, r.Length - regionOffset_});
   const int64_t got = source_.ReadStereo(stereo_.data(), want);
   regionOffset_ += got;
@@ -284,7 +330,9 @@ int64_t TWaveFile::TReader::Read(int16_t* Buffer, int64_t Frames) {
     if (n == 0) break;
     discard_ -= n;
   }
-  int64_t got = soxr_ ? Resample(Buffer, want) : ReadSameRate(Buffer, want);
+  int64_t got = soxr_             ? Resample(Buffer, want)
+                : source_.Pcm16() ? ReadSameRate16(Buffer, want)
+                                  : ReadSameRate(Buffer, want);
   if (got < want) {
     if (failed_) {
       ended_ = true;

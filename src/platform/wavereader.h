@@ -14,13 +14,15 @@ typedef struct soxr* soxr_t;
 namespace kadrin {
 
 struct TWaveFile::TReader {
-  explicit TReader(TWaveFile& Owner) : owner_(Owner) {}
+  explicit TReader(TWaveFile& Owner);
   ~TReader();
   TReader(const TReader&) = delete;
   TReader& operator=(const TReader&) = delete;
 
   // Opens the decoder and sizes every buffer; throws EWaveError.
   void Open();
+  // Throws EWaveError when Source does not match what Owner knows of it.
+  static void CheckSource(const TWaveFile& Owner, const TWaveSource& Source);
   // Lands on the output frame exactly (clamped to the output length).
   void Seek(int64_t OutputFrame);
   int64_t Read(int16_t* Buffer, int64_t Frames);
@@ -29,8 +31,13 @@ struct TWaveFile::TReader {
 
  private:
   void SeekSource(int64_t ReducedFrame);
+  // Steps to the next play region when the current one is done; false at
+  // the end (or after a failed seek).
+  bool AtRegion();
   int64_t FetchSource(int64_t Frames);
+  int64_t FetchSource16(int16_t* Out, int64_t Frames);
   int64_t ReadSameRate(int16_t* Out, int64_t Frames);
+  int64_t ReadSameRate16(int16_t* Out, int64_t Frames);
   int64_t Resample(int16_t* Out, int64_t Frames);
   void Refill();
 
@@ -44,7 +51,8 @@ struct TWaveFile::TReader {
   bool needSeek_ = true;
   bool srcEnd_ = false;
   bool failed_ = false;
-  std::vector<int32_t> stereo_;  // one block of decoded stereo frames
+  std::vector<int32_t>
+      stereo_;  // one block of decoded stereo frames (not for Pcm16 at the same rate)
 
   // Rate conversion (null at the same rate).
   soxr_t soxr_ = nullptr;

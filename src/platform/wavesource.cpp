@@ -242,6 +242,7 @@ void TWaveSource::Open(const QString& Name) {
   format_.Channels = sfInfo.channels;
   format_.Bits = BitsOf(sfInfo.format);
   floatCoded_ = IsFloatCoded(sfInfo.format);
+  pcm16_ = (sfInfo.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && format_.Channels <= 2;
   sf_command(file_, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
 
   // Plain stereo integer data is read straight into the caller's buffer;
@@ -264,6 +265,7 @@ void TWaveSource::Close() {
   raw_.clear();
   rawFloat_.clear();
   rawFrames_ = 0;
+  pcm16_ = false;
 }
 
 bool TWaveSource::Seek(int64_t Frame) {
@@ -276,6 +278,21 @@ int64_t TWaveSource::ReadRaw(int64_t Frames, int32_t* Dest) {
   sf_count_t got = std::max<sf_count_t>(sf_readf_float(file_, rawFloat_.data(), Frames), 0);
   const int64_t values = got * format_.Channels;
   for (int64_t i = 0; i < values; ++i) Dest[i] = FloatTo32(rawFloat_[i]);
+  return got;
+}
+
+int64_t TWaveSource::ReadStereo16(int16_t* Out, int64_t Frames) {
+  if (!file_ || !pcm16_ || Frames <= 0) return 0;
+  if (format_.Channels == 2) return std::max<sf_count_t>(sf_readf_short(file_, Out, Frames), 0);
+  // Mono lands in the upper half and is spread out in place, front to back:
+  // each frame is read before the pair it becomes overwrites it.
+  int16_t* in = Out + Frames;
+  const int64_t got = std::max<sf_count_t>(sf_readf_short(file_, in, Frames), 0);
+  for (int64_t i = 0; i < got; ++i) {
+    const int16_t v = in[i];
+    Out[2 * i] = v;
+    Out[2 * i + 1] = v;
+  }
   return got;
 }
 

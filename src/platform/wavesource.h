@@ -50,6 +50,14 @@ class TWaveSource {
   int64_t ReadStereo(int32_t* Out, int64_t Frames);
 
   // Rounds a 32-bit sample to 16 bits, saturating.
+  // Plain 16-bit PCM in one or two channels: ReadStereo16 delivers it as it
+  // is stored, without the detour through 32 bits (the same values To16 would
+  // give).
+  bool Pcm16() const { return pcm16_; }
+  // Reads up to Frames frames (any number) into Out, 16-bit stereo; only for
+  // Pcm16 files. Fewer frames mean the end of the data or a read error.
+  int64_t ReadStereo16(int16_t* Out, int64_t Frames);
+
   static int16_t To16(int32_t Value) {
     int64_t v = (static_cast<int64_t>(Value) + 0x8000) >> 16;
     return static_cast<int16_t>(v > 32767 ? 32767 : v);
@@ -66,7 +74,8 @@ class TWaveSource {
   QString warning_;
   TWaveFormat format_;
   int64_t frames_ = 0;
-  bool floatCoded_ = false;      // decoded through floats (float data, lossy codecs)
+  bool floatCoded_ = false;  // decoded through floats (float data, lossy codecs)
+  bool pcm16_ = false;
   int64_t rawFrames_ = 0;        // frames the raw buffers hold
   std::vector<int32_t> raw_;     // interleaved source frames, all channels
   std::vector<float> rawFloat_;  // the same for float-coded files

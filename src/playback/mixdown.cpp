@@ -102,12 +102,15 @@ bool TMixdown::MixOne(const QString& FileName, const TMixdownRange& Range, bool 
     Result.Message = QStringLiteral("Abgebrochen; „%1“ wurde nicht geschrieben").arg(FileName);
     return false;
   }
-  TMixdownChain chain(show_, SampleRate, Range, SelectedOnly, [&](const QString& Text) {
-    // Each part opens the mixer anew; one warning per file is enough.
-    if (Result.Warnings.contains(Text)) return;
-    Result.Warnings.append(Text);
-    if (OnWarning) OnWarning(Text);
-  });
+  TMixdownChain chain(
+      show_, SampleRate, Range, SelectedOnly,
+      [&](const QString& Text) {
+        // Each part opens the mixer anew; one warning per file is enough.
+        if (Result.Warnings.contains(Text)) return;
+        Result.Warnings.append(Text);
+        if (OnWarning) OnWarning(Text);
+      },
+      TMixdownChain::kLargeBufferFrames);
   if (WithSignal && (Signal != TMixdownSignal::None || Timecode) &&
       !chain.AddSignals(show_, Signal, Timecode, Range.From)) {
     Result.Message = QStringLiteral("Die Steuersignale lassen sich nicht erzeugen");
@@ -117,6 +120,7 @@ bool TMixdown::MixOne(const QString& FileName, const TMixdownRange& Range, bool 
   TWaveWriter writer(FileName);
   TTrigger trigger;
   trigger.BufferSize = chain.BufferBytes();
+  trigger.LowerPriority = Background;
   trigger.SetInput(&chain.Output());
   trigger.SetSink(&writer);
   trigger.OnProgress = [&](int64_t Ms) {

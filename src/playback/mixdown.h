@@ -63,6 +63,9 @@ class TMixdown {
   int32_t SampleRate = 44100;
   TMixdownSignal Signal = TMixdownSignal::None;
   bool Timecode = false;
+  // Mix at a lower priority than the program's windows; off where nobody
+  // waits for a window (the command line).
+  bool Background = true;
 
   // Show time in ms of the buffer just written.
   std::function<void(int32_t)> OnProgress;

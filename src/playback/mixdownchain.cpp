@@ -8,9 +8,11 @@
 namespace kadrin {
 
 TMixdownChain::TMixdownChain(TShow& Show, int32_t SampleRate, const TMixdownRange& Range,
-                             bool SelectedOnly, std::function<void(const QString&)> Warning) {
+                             bool SelectedOnly, std::function<void(const QString&)> Warning,
+                             int64_t BufferFrames) {
   mixer_.SetSampleRate(SampleRate);
-  bufferBytes_ = int64_t{mixer_.SampleRate()} * TMixdown::kBufferMs / 1000 * 4;
+  bufferBytes_ = BufferFrames > 0 ? BufferFrames * 4
+                                  : int64_t{mixer_.SampleRate()} * TMixdown::kBufferMs / 1000 * 4;
   mixer_.SetBufferSize(bufferBytes_);
   mixer_.SetSelectedOnly(SelectedOnly);
   mixer_.SetPosition(Range.From);
@@ -22,6 +24,8 @@ TMixdownChain::TMixdownChain(TShow& Show, int32_t SampleRate, const TMixdownRang
 
 bool TMixdownChain::AddSignals(const TShow& Show, TMixdownSignal Signal, bool Timecode,
                                int32_t From) {
+  bufferBytes_ = int64_t{mixer_.SampleRate()} * TMixdown::kBufferMs / 1000 * 4;
+  mixer_.SetBufferSize(bufferBytes_);
   signal_.emplace(Show, Signal, Timecode);
   if (!signal_->Prepare(From, TMixdown::kBufferMs)) {
     signal_.reset();

@@ -95,7 +95,7 @@ TEST(LevelHistory, MonoShowsOnBothSides) {
   EXPECT_EQ(h.At(50), (TLevels{7000, 7000}));
 }
 
-TEST(LevelHistory, AMixdownKeepsTheLevelsOfWhatItWrites) {
+TEST(LevelHistory, AMixdownKeepsTheLevelsOfWhatItWritesWhenAsked) {
   test::TMixShow show;
   show.Place({.Track = 0, .StartMs = 0, .LengthMs = 200, .Left = 20000, .Right = -15000});
   show.Place({.Track = 1, .StartMs = 300, .LengthMs = 100, .Left = 500, .Right = 700});
@@ -105,6 +105,7 @@ TEST(LevelHistory, AMixdownKeepsTheLevelsOfWhatItWrites) {
   show.Wire(mixer);
   TTrigger trigger;
   trigger.SetInput(&mixer);
+  trigger.KeepLevels = true;
   trigger.Run();
   ASSERT_EQ(trigger.Wait().End, TTriggerEnd::Finished);
   const TLevelHistory& h = trigger.Levels();
@@ -112,6 +113,14 @@ TEST(LevelHistory, AMixdownKeepsTheLevelsOfWhatItWrites) {
   EXPECT_EQ(h.At(250), TLevels{});
   EXPECT_EQ(h.At(350), (TLevels{500, 700}));
   EXPECT_EQ(h.FramesAdded(), 4000);
+
+  // Nobody reads them: nothing is kept.
+  TTrigger unwatched;
+  unwatched.SetInput(&mixer);
+  unwatched.Run();
+  ASSERT_EQ(unwatched.Wait().End, TTriggerEnd::Finished);
+  EXPECT_EQ(unwatched.Levels().At(100), TLevels{});
+  EXPECT_EQ(unwatched.Levels().FramesAdded(), 0);
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
+#include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "audio/mixer.h"
+#include "audio/mixsnapshot.h"
 #include "mixfixture.h"
 
 namespace kadrin {
@@ -211,6 +217,205 @@ TEST(Mixer, ClockOnlyRunsOnSilenceForEverAndShowsNoPeaks) {
   std::vector<int16_t> peaks(8, -1);
   mixer.GetPeaks(0, peaks.data(), 8);
   EXPECT_EQ(peaks, std::vector<int16_t>(8, 0));
+}
+
+// The mix worked out the plain way, frame by frame: each sample's data from
+// libsndfile through its play regions, its gain list interpolated with a
+// 64-bit product and a truncating division, rounded to 16 bits, the tracks
+// summed and limited.
+std::vector<int16_t> ReferenceMix(TMixShow& Show, int32_t Rate, int64_t Frames) {
+  std::vector<int64_t> sum(static_cast<size_t>(2 * Frames), 0);
+  for (int t = 0; t < 8; ++t) {
+    TAudioTrack& track = Show.Track(t);
+    if (track.Muted()) continue;
+    for (int i = 0; i < track.GetCount(); ++i) {
+      const TSample& s = *track.Sample(i);
+      if (s.Muted()) continue;
+      SF_INFO info{};
+      SNDFILE* f = sf_open(QFile::encodeName(s.FileName()).constData(), SFM_READ, &info);
+      EXPECT_TRUE(f && info.channels == 2 && info.samplerate == Rate);
+      if (!f) return {};
+      std::vector<int16_t> raw(static_cast<size_t>(2 * info.frames));
+      sf_readf_short(f, raw.data(), info.frames);
+      sf_close(f);
+      std::vector<int64_t> reduced;  // file frame of each reduced position
+      for (const TPlayRegion& r : s.PlayRegions())
+        for (int64_t k = 0; k < r.Length; ++k) reduced.push_back(r.Start + k);
+      const std::vector<TPlaybackGain> g = s.PlaybackGainList();
+      auto gain = [&g](int64_t P, bool Left) -> int64_t {
+        auto v = [Left](const TPlaybackGain& X) -> int64_t { return Left ? X.Left : X.Right; };
+        if (g.empty()) return kUnityGain;
+        size_t k = 0;
+        while (k < g.size() && g[k].Position <= P) ++k;
+        if (k == 0) return v(g.front());
+        if (k == g.size()) return v(g.back());
+        const TPlaybackGain& a = g[k - 1];
+        const TPlaybackGain& b = g[k];
+        return v(a) + (v(b) - v(a)) * (P - a.Position) / (b.Position - a.Position);
+      };
+      // The whole play part sounds, from the sample's start.
+      const int64_t start = FramesAt(s.StartTime(), Rate);
+      for (int64_t p = 0; p < static_cast<int64_t>(reduced.size()); ++p) {
+        const int64_t f0 = start + p;
+        if (f0 < 0 || f0 >= Frames) continue;
+        for (int c = 0; c < 2; ++c) {
+          const int64_t x = raw[static_cast<size_t>(2 * reduced[p] + c)];
+          const int64_t v = std::clamp<int64_t>((x * gain(p, c == 0) + 8192) >> 14, -32768, 32767);
+          sum[static_cast<size_t>(2 * f0 + c)] += v;
+        }
+      }
+    }
+  }
+  std::vector<int16_t> out(sum.size());
+  for (size_t k = 0; k < sum.size(); ++k)
+    out[k] = static_cast<int16_t>(std::clamp<int64_t>(sum[k], -32768, 32767));
+  return out;
+}
+
+struct TReferenceCase {
+  std::string Name;
+  std::function<void(TMixShow&)> Build;
+};
+
+const std::vector<TReferenceCase> kReferenceCases = {
+    {"Fades",
+     [](TMixShow& S) {
+       TSample& a = S.Place({.Track = 0,
+                             .StartMs = 20,
+                             .LengthMs = 600,
+                             .Left = -9000,
+                             .Right = 9000,
+                             .Ramp = true});
+       a.SetFadeInEnd(220);
+       a.SetFadeOutStart(400);
+       TSample& b = S.Place({.Track = 0,
+                             .StartMs = 620,
+                             .LengthMs = 3,
+                             .Left = 20000,
+                             .Right = -20000});  // shorter than its fades
+       b.SetFadeInEnd(622);
+       b.SetFadeOutStart(621);
+     }},
+    {"Envelope",
+     [](TMixShow& S) {
+       TSample& a = S.Place({.Track = 2,
+                             .StartMs = 0,
+                             .LengthMs = 900,
+                             .Left = 3000,
+                             .Right = -12000,
+                             .Ramp = true});
+       a.SetEnvelope(
+           {{0, 0}, {5, 32768}, {2000, 32768}, {2000, 100}, {5000, 24000}, {7200, 16384}});
+       a.SetFadeInEnd(10);
+     }},
+    {"PanAndVolume",
+     [](TMixShow& S) {
+       S.Track(1).SetVolume(24000);
+       S.Track(1).SetPanning(-20000);
+       S.Track(5).SetVolume(8000);
+       S.Track(5).SetPanning(32768);
+       TSample& a = S.Place(
+           {.Track = 1, .StartMs = 0, .LengthMs = 700, .Left = 7000, .Right = -7000, .Ramp = true});
+       a.SetFadeOutStart(300);
+       S.Place(
+           {.Track = 5, .StartMs = 100, .LengthMs = 500, .Left = -100, .Right = 300, .Ramp = true});
+     }},
+    {"ClippingSum",
+     [](TMixShow& S) {
+       for (int t = 0; t < 3; ++t) {
+         S.Track(t).SetVolume(32768);
+         TSample& a = S.Place({.Track = t,
+                               .StartMs = 10 * t,
+                               .LengthMs = 500,
+                               .Left = static_cast<int16_t>(15000 - 4000 * t),
+                               .Right = -30000,
+                               .Ramp = true});
+         a.SetEnvelope({{0, 8000}, {4000, 32768}});
+       }
+     }},
+    {"CutsAndMutes",
+     [](TMixShow& S) {
+       TSample& a = S.Place(
+           {.Track = 3, .StartMs = 0, .LengthMs = 800, .Left = 1, .Right = 2, .Ramp = true});
+       a.SetCuts({{100, 50}, {1000, 1234}});
+       a.SetFadeInEnd(50);
+       S.Place(
+           {.Track = 4, .StartMs = 0, .LengthMs = 300, .Left = 555, .Right = 555, .Muted = true});
+       S.Place({.Track = 6, .StartMs = 0, .LengthMs = 300, .Left = 777, .Right = 777});
+       S.Track(6).SetMuted(true);
+     }},
+};
+
+void PrintTo(const TReferenceCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
+
+class MixerReference : public ::testing::TestWithParam<TReferenceCase> {};
+
+TEST_P(MixerReference, EqualsThePlainSumInLargeAndSmallBuffers) {
+  constexpr int32_t kRate = 8000;
+  constexpr int32_t kEndMs = 1000;
+  TMixShow show(kRate);
+  GetParam().Build(show);
+  const std::vector<int16_t> expected = ReferenceMix(show, kRate, FramesAt(kEndMs, kRate));
+  for (int64_t frames : {int64_t{173}, int64_t{16384}}) {
+    SCOPED_TRACE(frames);
+    TMixer mixer;
+    mixer.SetSampleRate(kRate);
+    mixer.SetBufferSize(frames * 4);
+    mixer.SetEnd(kEndMs);
+    show.Wire(mixer);
+    mixer.Open();
+    mixer.Start();
+    const std::vector<int16_t> got = test::MixAll(mixer, frames);
+    mixer.Close();
+    ASSERT_EQ(got.size(), expected.size());
+    const auto diff = std::mismatch(got.begin(), got.end(), expected.begin());
+    EXPECT_TRUE(diff.first == got.end()) << "value " << (diff.first - got.begin()) << ": "
+                                         << *diff.first << " instead of " << *diff.second;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MixerReference, ::testing::ValuesIn(kReferenceCases),
+                         [](const auto& Info) { return Info.param.Name; });
+
+TEST(Mixer, ReadersLiveOnlyWhileTheirSamplesPlay) {
+  // Many short 8 kHz samples in a 44.1 kHz mix: each needs a rate converter.
+  // Whatever their number, no more readers are open than tracks play at once.
+  constexpr int kTracks = 3;
+  constexpr int kPerTrack = 40;
+  TMixShow show(8000);
+  const QString file = show.WriteWave(8000 / 50, 4000, -4000, false);  // 20 ms
+  for (int t = 0; t < kTracks; ++t) {
+    for (int i = 0; i < kPerTrack; ++i) {
+      TSample spare;
+      spare.SetFileName(file);
+      spare.SetStartTime(i * 30 + t * 7);
+      ASSERT_TRUE(show.Track(t).AddSample(spare));
+    }
+  }
+  const int64_t before = TWaveFile::OpenReaders();
+  TMixer mixer;
+  mixer.SetSampleRate(44100);
+  mixer.SetEnd(kPerTrack * 30 + 100);
+  show.Wire(mixer);
+  mixer.Open();
+  mixer.Start();
+  EXPECT_EQ(TWaveFile::OpenReaders(), before);  // nothing plays yet
+  int64_t most = 0, sounding = 0;
+  std::vector<int16_t> buffer(2 * 441);
+  for (bool more = true; more;) {
+    TAudioBuffer b{reinterpret_cast<uint8_t*>(buffer.data()), 441 * 4, 0};
+    more = mixer.Fill(b);
+    most = std::max(most, TWaveFile::OpenReaders() - before);
+    for (int64_t k = 0; k < b.Length / 2; k += 2) sounding += buffer[static_cast<size_t>(k)] != 0;
+  }
+  EXPECT_GE(most, 1);
+  EXPECT_LE(most, kTracks);
+  // Every sample was heard: about 20 ms of each at 44.1 kHz.
+  EXPECT_GT(sounding, kPerTrack * 800);
+  mixer.Close();
+  EXPECT_EQ(TWaveFile::OpenReaders(), before);
 }
 
 }  // namespace

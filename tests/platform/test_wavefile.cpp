@@ -155,6 +155,37 @@ TEST_F(WaveFileTest, ReadsAtTheFileRateExactlyThroughCutsAndGains) {
       {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 333, -1, {{2000, 777}}, {}},
       {"quad.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4, 0, -1, {}, {}},
       {"pcm16.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 0, 5000, {}, {{4999, 100, 200}}},
+      // 16-bit PCM takes the block path: steep and long ramps, steps (two
+      // points at one place), gains above unity that clip, a cut.
+      {"ramps16.wav",
+       SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+       2,
+       0,
+       -1,
+       {{3000, 500}},
+       {{0, 0, 0},
+        {7, 32768, 1},
+        {8, 100, 200},
+        {5000, 32768, 32768},
+        {5000, 0, 16384},
+        {12001, 16384, 16383},
+        {19000, 16383, 1}}},
+      {"mono16.wav",
+       SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+       1,
+       10,
+       19990,
+       {},
+       {{100, 16384, 8000}, {15000, 20000, 32768}}},
+      {"level16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 0, -1, {}, {{0, 30000, 12000}}},
+      // A piece longer than 2^30 frames, worked out frame by frame.
+      {"long16.wav",
+       SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+       2,
+       0,
+       -1,
+       {},
+       {{-(int64_t{1} << 31), 0, 32768}, {int64_t{1} << 31, 32768, 0}}},
   };
   for (const TSameRateCase& c : cases) {
     SCOPED_TRACE(c.Name);
