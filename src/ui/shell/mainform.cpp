@@ -196,6 +196,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectTransport();
   ConnectArranger();
   ConnectCommands();
+  AssignShortcuts();
   ConnectMergeCommands();
   ConnectLevels();
   UpdateFixedHeight();

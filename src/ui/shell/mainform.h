@@ -103,7 +103,8 @@ class TMainForm : public QMainWindow {
   // state there.
   void UserMoveLocator(int32_t Ms);
   // The keys every window passes here: space starts and stops, Enter adds a
-  // marker at the locator. True when the key was used.
+  // marker at the locator, + and - zoom the arranger around the locator.
+  // True when the key was used.
   bool HandleKey(QKeyEvent* E);
 
   // One tick of the slow timer (every five seconds): autosave.
@@ -186,6 +187,7 @@ class TMainForm : public QMainWindow {
   void ConnectTransport();
   void ConnectArranger();
   void ConnectCommands();
+  void AssignShortcuts();
   void DisableWhatHasNoHandler();
   bool Available(const QToolButton* B) const;
   void Zoom(int Num, int Den);

@@ -46,13 +46,9 @@ void TMainForm::ConnectFileCommands() {
   connect(MenuAction("Speichern1"), &QAction::triggered, this, &TMainForm::Speichern1Click);
   connect(MenuAction("SpeichernUnter1"), &QAction::triggered, this,
           &TMainForm::SpeichernUnter1Click);
-  MenuAction("Speichern1")->setShortcut(QKeySequence::Save);
-  MenuAction("Oeffnen1")->setShortcut(QKeySequence::Open);
   // Undo and redo of every edit, from the first one on.
   QAction* undo = MenuAction("Rueckgaengig1");
   QAction* redo = MenuAction("Wiederherstellen1");
-  undo->setShortcut(QKeySequence::Undo);
-  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
   connect(undo, &QAction::triggered, this, [this] {
     if (!player_->Transport().Playing() && show_->Undo().CanUndo()) show_->Undo().Undo();
     // The headers show the tracks as the step left them.
@@ -120,6 +116,7 @@ void TMainForm::ApplySettings() {
   }
   arranger_->ButtonPanel()->SetOrder(tags, downs);
   ApplyLevelSettings();
+  UpdateTitle();
   if (!modified) show_->SetModified(false);
 }
 
@@ -145,10 +142,14 @@ void TMainForm::UpdateUndoActions() {
 }
 
 void TMainForm::UpdateTitle() {
+  const QString file = QFileInfo(document_->FileName()).fileName();
   QString title = QString::fromUtf8(kAppTitle);
-  if (!document_->FileName().isEmpty())
-    title += QStringLiteral("  Projekt: ") + QFileInfo(document_->FileName()).fileName();
+  if (!file.isEmpty()) title += QStringLiteral("  Projekt: ") + file;
   setWindowTitle(title);
+  // The working area names the show it holds: its title and its file.
+  arranger_->setWindowTitle(QStringLiteral(" KADRIN :  %1   < %2 >")
+                                .arg(settings_.General.ProjectTitle,
+                                     file.isEmpty() ? QStringLiteral("neues Projekt") : file));
 }
 
 bool TMainForm::LoadProject(const QString& FileName) {

@@ -198,6 +198,12 @@ bool TMainForm::HandleKey(QKeyEvent* E) {
       StartPlay();
     return true;
   }
+  const bool plain = !(E->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  if (plain && (E->key() == Qt::Key_Plus || E->key() == Qt::Key_Minus) &&
+      ToolButton("BtnZoomIn")->isEnabled()) {
+    Zoom(E->key() == Qt::Key_Plus ? 2 : 3, E->key() == Qt::Key_Plus ? 3 : 2);
+    return true;
+  }
   if ((E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter) &&
       !player_->Transport().Playing()) {
     // A marker at the locator, unless one stands there already.

@@ -581,6 +581,12 @@ void TArrangerForm::keyPressEvent(QKeyEvent* event) {
     emit OnCloseRequested();
     return;
   }
+  if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+    // The popup's "Löschen": the selection on every track, after the question.
+    event->accept();
+    DeleteCommand();
+    return;
+  }
   event->ignore();
   emit OnKeyPressed(event);
   if (!event->isAccepted()) QWidget::keyPressEvent(event);
