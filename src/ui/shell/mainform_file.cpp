@@ -73,7 +73,7 @@ void TMainForm::StartUp() {
   // A last project that is gone starts a new one without a word; one named
   // on the command line is reported.
   if (!name.isEmpty() && projectToOpen_.isEmpty() && !QFileInfo::exists(name)) name.clear();
-  arranger_->show();
+  PlaceArranger();
   if (!LoadProject(name)) LoadProject(QString());
   slowTimer_.start();
 }
@@ -83,6 +83,7 @@ void TMainForm::ApplySettings() {
   const bool modified = show_->Modified();
   player_->ApplySettings(settings_);
   statusWindow_->ApplyLayout(layout_);
+  statusPlaced_ = statusPlaced_ || layout_.StatusValid;
   arranger_->SetNoScroll(settings_.Audio.NoScroll);
   TArrangerForm::TEventDefaults d;
   d.fadeUp = settings_.Events.DefFadeUp;

@@ -8,6 +8,7 @@
 // controller, editors) is reached through its signals.
 
 #include <QEvent>
+#include <QMargins>
 #include <QMessageBox>
 #include <QPoint>
 #include <QString>
@@ -107,9 +108,10 @@ class TArrangerForm : public QWidget {
   // The window shows a whole number of rows of tracks.
   int RowsForHeight(int H) const;
   int HeightForRows(int R) const;
-  // Restores the window from a layout, kept on the screen; Rows 0 = as many
-  // as fit below Top.
-  void PlaceWindow(int Left, int Top, int Rows, int Width);
+  // Restores the window from a layout, kept on the screen: Left, Top and
+  // Width place its frame; Rows 0 = as many as fit below Top. FrameGuess is
+  // the frame a window manager will add while the window is not shown yet.
+  void PlaceWindow(int Left, int Top, int Rows, int Width, const QMargins& FrameGuess = {});
   int VisibleTrackCount() const { return visibleCount_; }
   int VerticalOffset() const { return vertOffset_; }
   // Places the pressed tracks and their headers in button order.
