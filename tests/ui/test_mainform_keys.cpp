@@ -100,6 +100,24 @@ TEST(MainFormKeys, MenuShortcutsWorkFromEveryWindow) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+// While the show plays the keys are locked with the menus.
+TEST(MainFormKeys, MenuShortcutsRestWhilePlaying) {
+  TKeyFixture f;
+  f.form.Settings().General.GlobalMode = 2;  // the internal clock
+  f.form.ApplySettings();
+  QAction* save = f.form.MenuAction(QStringLiteral("Speichern1"));
+  QObject::disconnect(save, &QAction::triggered, nullptr, nullptr);
+  int saves = 0;
+  QObject::connect(save, &QAction::triggered, [&saves] { ++saves; });
+  ASSERT_TRUE(f.Activate(&f.form.Arranger()));
+  ASSERT_TRUE(f.form.StartPlay());
+  QTest::keyClick(&f.form.Arranger(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 0);
+  f.form.StopPlay();
+  QTest::keyClick(&f.form.Arranger(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 1);
+}
+
 // + and - zoom the arranger around the locator from every window, as the
 // zoom buttons do.
 TEST(MainFormKeys, PlusAndMinusZoomAroundTheLocator) {

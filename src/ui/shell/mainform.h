@@ -194,6 +194,7 @@ class TMainForm : public QMainWindow {
   void ConnectArranger();
   void ConnectCommands();
   void AssignShortcuts();
+  void LockShortcuts(bool Playing);
   void DisableWhatHasNoHandler();
   bool Available(const QToolButton* B) const;
   void Zoom(int Num, int Den);

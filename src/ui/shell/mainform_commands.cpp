@@ -113,6 +113,14 @@ void TMainForm::AssignShortcuts() {
   for (QAction* a : std::as_const(actions_)) a->setShortcutContext(Qt::ApplicationShortcut);
 }
 
+void TMainForm::LockShortcuts(bool Playing) {
+  // Locked with the menus while playing, so no key loads, saves or edits
+  // under the running show.
+  for (const auto& s : kShortcuts)
+    actions_.value(QString::fromLatin1(s.action))->setEnabled(!Playing);
+  if (!Playing) UpdateUndoActions();
+}
+
 void TMainForm::Info1Click() {
   ShowInfo(
       QStringLiteral("KADRIN %1\n\n"
