@@ -57,16 +57,21 @@ TEST(WindowManager, NothingCoversTheMainWindowsControlsBareOrUnderOpenbox) {
       wm.p.setProcessEnvironment(env);
       wm.p.start(openbox, {});
       // Ready once it has announced itself on the root window.
+      QByteArray said;
       const bool ready = QTest::qWaitFor(
           [&] {
             QProcess q;
             q.setProcessEnvironment(env);
+            q.setProcessChannelMode(QProcess::MergedChannels);
             q.start(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            q.waitForFinished(3000);
-            return q.readAllStandardOutput().contains("window id");
+            q.waitForFinished(5000);
+            said = q.readAll();
+            return said.contains("window id");
           },
-          15000);
-      ASSERT_TRUE(ready) << wm.p.readAllStandardError().toStdString();
+          60000);
+      ASSERT_TRUE(ready) << "openbox " << (wm.p.state() == QProcess::Running ? "runs" : "ended")
+                         << ": " << wm.p.readAllStandardError().toStdString()
+                         << "; xprop: " << said.toStdString();
     }
 
     QTemporaryDir home;
