@@ -1,13 +1,15 @@
 // kadrin-wm-check: starts the program's windows on the display it is given
 // (with or without a window manager) and checks on the screen itself that
 // nothing of ours covers the main window's menu, tools, transport, time
-// display and meters. Prints what is covered; exit code 1 then.
+// display and meters, and that the captions on the display are the windows'
+// own. Prints what is wrong; exit code 1 then.
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -83,6 +85,20 @@ int Run(int argc, char** argv) {
   };
   std::printf("frames: main %s, arranger %s, status %s\n", qPrintable(frames(&form)),
               qPrintable(frames(&form.Arranger())), qPrintable(frames(&form.StatusWindow())));
+  // The caption the X server holds is the window's own, not lengthened by Qt.
+  for (QWidget* w : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&form.Arranger())}) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()),
+                                          QStringLiteral("_NET_WM_NAME")});
+    xprop.waitForFinished(5000);
+    const QString said = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const QString want = QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"%1\"").arg(w->windowTitle());
+    std::printf("caption: %s\n", qPrintable(said));
+    if (said != want) {
+      std::printf("the caption should read %s\n", qPrintable(want));
+      ++failures;
+    }
+  }
   if (form.Arranger().frameGeometry().intersects(form.frameGeometry())) {
     std::printf("the arranger's frame overlaps the main window's\n");
     ++failures;
