@@ -40,12 +40,14 @@ TEST(WindowManager, NothingCoversTheMainWindowsControlsBareOrUnderOpenbox) {
 
   for (const bool withWm : {false, true}) {
     SCOPED_TRACE(withWm ? "under openbox" : "bare");
-    // Xvfb names the free display it took on its standard output.
+    // Xvfb names the free display it took on its standard output. It must
+    // not reset when a short-lived client (xprop) leaves while openbox
+    // connects.
     TChild server;
-    server.p.start(
-        xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-               QStringLiteral("tcp")});
+    server.p.start(xvfb,
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-noreset"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.p.canReadLine(); }, 15000))
         << server.p.readAllStandardError().toStdString();
     const QString display = QLatin1Char(':') + QString::fromLatin1(server.p.readLine().trimmed());
@@ -69,7 +71,10 @@ TEST(WindowManager, NothingCoversTheMainWindowsControlsBareOrUnderOpenbox) {
             return said.contains("window id");
           },
           60000);
-      ASSERT_TRUE(ready) << "openbox " << (wm.p.state() == QProcess::Running ? "runs" : "ended")
+      ASSERT_TRUE(ready) << "openbox "
+                         << (wm.p.state() == QProcess::Running
+                                 ? std::string("runs")
+                                 : "ended with " + std::to_string(wm.p.exitCode()))
                          << ": " << wm.p.readAllStandardError().toStdString()
                          << "; xprop: " << said.toStdString();
     }
