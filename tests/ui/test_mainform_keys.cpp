@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -98,6 +99,25 @@ TEST(MainFormKeys, MenuShortcutsWorkFromEveryWindow) {
   }
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// Alt and a menu's underlined letter open that menu of the main window from
+// the other windows too.
+TEST(MainFormKeys, AltLetterOpensTheMenuFromEveryWindow) {
+  TKeyFixture f;
+  for (QWidget* w :
+       {static_cast<QWidget*>(&f.form.Arranger()), static_cast<QWidget*>(&f.form.StatusWindow())}) {
+    ASSERT_TRUE(f.Activate(w));
+    QTest::keyClick(w, Qt::Key_F, Qt::AltModifier);
+    QMenu* open = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      return open && open->isVisible();
+    }));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->title(), QStringLiteral("&Fenster"));
+    open->close();
+  }
 }
 
 // While the show plays the keys are locked with the menus.

@@ -106,8 +106,8 @@ class TMainForm : public QMainWindow {
   // state there.
   void UserMoveLocator(int32_t Ms);
   // The keys every window passes here: space starts and stops, Enter adds a
-  // marker at the locator, + and - zoom the arranger around the locator.
-  // True when the key was used.
+  // marker at the locator, + and - zoom the arranger around the locator,
+  // Alt and a menu's letter open that menu. True when the key was used.
   bool HandleKey(QKeyEvent* E);
 
   // One tick of the slow timer (every five seconds): autosave.
@@ -195,6 +195,7 @@ class TMainForm : public QMainWindow {
   void ConnectCommands();
   void AssignShortcuts();
   void LockShortcuts(bool Playing);
+  bool OpenMenuOfMnemonic(int Key);
   void DisableWhatHasNoHandler();
   bool Available(const QToolButton* B) const;
   void Zoom(int Num, int Den);

@@ -157,11 +157,13 @@ bool TMainForm::LoadProject(const QString& FileName) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   bool ok = true;
   const int screenWidth = screen() ? screen()->geometry().width() : 1024;
+  // Windows below this one start below its frame, caption included.
+  const int mainHeight = frameGeometry().height();
   if (FileName.isEmpty()) {
     settings_.ReadStandard();
     // The standard store holds no status tiles: they start from the defaults.
-    layout_ = TWindowLayout::Defaults(screenWidth, height(), false);
-    layout_.ReadStandard(screenWidth, height());
+    layout_ = TWindowLayout::Defaults(screenWidth, mainHeight, false);
+    layout_.ReadStandard(screenWidth, mainHeight);
     ApplyFileOptions(*document_, settings_);
     document_->New();
     ApplySettings();
@@ -177,10 +179,10 @@ bool TMainForm::LoadProject(const QString& FileName) {
     if (ok) {
       settings_ = project;
       TIniFile file;
-      layout_ = TWindowLayout::Defaults(screenWidth, height(), false);
+      layout_ = TWindowLayout::Defaults(screenWidth, mainHeight, false);
       if (!TIniFile::Read(TSettings::LayoutFileName(FileName), file) ||
-          !layout_.Load(file, screenWidth, height()))
-        layout_.ReadStandard(screenWidth, height());
+          !layout_.Load(file, screenWidth, mainHeight))
+        layout_.ReadStandard(screenWidth, mainHeight);
       ApplySettings();
       arranger_->LoadView(file);
       if (r.MissingWaves > 0)

@@ -199,6 +199,7 @@ bool TMainForm::HandleKey(QKeyEvent* E) {
       StartPlay();
     return true;
   }
+  if (E->modifiers() == Qt::AltModifier && OpenMenuOfMnemonic(E->key())) return true;
   const bool plain = !(E->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
   if (plain && (E->key() == Qt::Key_Plus || E->key() == Qt::Key_Minus) &&
       ToolButton("BtnZoomIn")->isEnabled()) {
@@ -219,6 +220,20 @@ bool TMainForm::HandleKey(QKeyEvent* E) {
     edit.Markers();
     markers.Add(m);
     edit.Commit();
+    return true;
+  }
+  return false;
+}
+
+bool TMainForm::OpenMenuOfMnemonic(int Key) {
+  // Alt and a menu's underlined letter open that menu from every window,
+  // as they do here.
+  const QKeySequence pressed(Qt::ALT | Qt::Key(Key));
+  for (QAction* a : menuBar()->actions()) {
+    if (!a->isEnabled() || QKeySequence::mnemonic(a->text()) != pressed) continue;
+    activateWindow();
+    raise();
+    menuBar()->setActiveAction(a);
     return true;
   }
   return false;
