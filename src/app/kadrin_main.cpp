@@ -9,7 +9,7 @@
 #include "platform/openfiles.h"
 #include "platform/processend.h"
 #include "strings/gettext.h"
-#include "ui/shell/apptitle.h"
+#include "ui/shell/appsetup.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/singleinstance.h"
 
@@ -19,10 +19,9 @@ int Run(int argc, char* argv[]) {
   QApplication app(argc, argv);
   // Playing keeps a file open for every sample still to play.
   kadrin::RaiseOpenFileLimit();
-  QApplication::setOrganizationName(QString::fromLatin1(kadrin::kOrganisationName));
-  QApplication::setApplicationName(QString::fromLatin1(kadrin::kApplicationName));
-  QApplication::setApplicationVersion(QString::fromLatin1(kadrin::kAppVersion));
-  QApplication::setApplicationDisplayName(QString::fromLatin1(kadrin::kAppTitle));
+  // Names, and Qt's buttons and dialogs in German; the windows build their
+  // captions themselves.
+  kadrin::SetUpApplication();
 
   // The text library is loaded once, before any window asks it for captions.
   kadrin::TextLibraryAvailable();

@@ -39,13 +39,15 @@ class TTestArranger : public TArrangerForm {
   using TArrangerForm::TArrangerForm;
   int answer = QMessageBox::Yes;
   std::vector<QString> asked;
+  std::vector<QMessageBox::StandardButtons> offered;  // the buttons of each question
   std::vector<QString> gestures;
   int open = 0;
   int ends = 0;
 
  protected:
-  int Ask(const QString& Text, QMessageBox::StandardButtons) override {
+  int Ask(const QString& Text, QMessageBox::StandardButtons Buttons) override {
     asked.push_back(Text);
+    offered.push_back(Buttons);
     return answer;
   }
   void BeginGesture(const QString& Text) override {

@@ -71,6 +71,8 @@ TEST(Arranger, TheWindowKeepsWholeRows) {
   }
 }
 
+// A layout places the window's frame (caption and borders included); the
+// rows are counted in the client below the caption.
 TEST(Arranger, PlacingTheWindowFromALayoutKeepsItOnTheScreen) {
   TArrangerFixture f;
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -78,20 +80,22 @@ TEST(Arranger, PlacingTheWindowFromALayoutKeepsItOnTheScreen) {
   const int fitFromTop = f.form.RowsForHeight(screen.height() - frame);
   const struct {
     int left, top, rows, width;
-    QRect want;
+    QPoint at;  // the frame's top left
+    int rowsShown;
   } cases[] = {
-      {10, 20, 3, 500, QRect(10, 20, 500, f.form.HeightForRows(3))},
-      {-50, -10, 4, 600, QRect(0, 0, 600, f.form.HeightForRows(4))},
-      {screen.width(), 0, 2, 500, QRect(screen.width() - 500, 0, 500, f.form.HeightForRows(2))},
-      {0, 0, 0, 700, QRect(0, 0, 700, f.form.HeightForRows(fitFromTop))},
-      {0, 0, 999, 700, QRect(0, 0, 700, f.form.HeightForRows(fitFromTop))},
-      {0, screen.height(), 3, 700,
-       QRect(0, screen.height() - f.form.HeightForRows(1) - frame, 700, f.form.HeightForRows(2))},
+      {10, 20, 3, 500, QPoint(10, 20), 3},
+      {-50, -10, 4, 600, QPoint(0, 0), 4},
+      {screen.width(), 0, 2, 500, QPoint(screen.width() - 500, 0), 2},
+      {0, 0, 0, 700, QPoint(0, 0), fitFromTop},
+      {0, 0, 999, 700, QPoint(0, 0), fitFromTop},
+      {0, screen.height(), 3, 700, QPoint(0, screen.height() - f.form.HeightForRows(1) - frame), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.rows);
     f.form.PlaceWindow(c.left, c.top, c.rows, c.width);
-    EXPECT_EQ(f.form.geometry(), c.want);
+    EXPECT_EQ(f.form.frameGeometry(),
+              QRect(c.at, QSize(c.width, f.form.HeightForRows(c.rowsShown) + frame)));
+    EXPECT_EQ(f.form.height(), f.form.HeightForRows(c.rowsShown));
   }
 }
 

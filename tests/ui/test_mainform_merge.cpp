@@ -223,7 +223,7 @@ TEST_F(MainFormMerge, WaveMixdownsWriteTheirRanges) {
                                ? Out("d")  // no extension: ".wav" is added, then cut off again
                                : Out(c.files[0]);
     Merge(c.action, chosen);
-    EXPECT_EQ(form.filters.last(), QStringLiteral("Wave-Files (*.wav)"));
+    EXPECT_EQ(form.filters.last(), QStringLiteral("Wave-Dateien (*.wav)"));
     EXPECT_EQ(form.failures, 0);
     for (int i = 0; i < c.files.size(); ++i) {
       const TWave w = ReadWave(Out(c.files[i]));
@@ -362,7 +362,7 @@ TEST_F(MainFormMerge, VideoIsAPlayableFile) {
   AddSample(0, 0, 1900);  // the show ends at 2000
   form.Settings().AVHardware.AviRate = 2;
   Merge("MergeToAvi1", Out("film"));
-  EXPECT_EQ(form.filters.last(), QStringLiteral("AVI-Files (*.avi)"));
+  EXPECT_EQ(form.filters.last(), QStringLiteral("AVI-Dateien (*.avi)"));
   EXPECT_EQ(form.failures, 0) << form.reports.value(0).toStdString();
   ASSERT_EQ(OutFiles(), QStringList{"film.avi"});
   const test::TRun run =

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
@@ -14,6 +15,7 @@
 #include "playback/showplayer.h"
 #include "show/show.h"
 #include "ui/playback/statuswindow.h"
+#include "ui/shell/appsetup.h"
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
 #include "ui/widgets/icons.h"
@@ -64,8 +66,7 @@ void Wait(int Ms) {
 
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setOrganizationName(QStringLiteral("Marwenke"));
-  QApplication::setApplicationName(QStringLiteral("Kadrin"));
+  SetUpApplication();
   if (argc != 3) {
     std::fprintf(stderr, "Aufruf: kadrin-app-shots ORDNER PROJEKT\n");
     return 2;
@@ -79,12 +80,15 @@ int Run(int argc, char** argv) {
   form.StartUp();
   form.Settings().General.GlobalMode = 2;  // the internal clock: no sound card needed
   form.ApplySettings();
-  form.Arranger().resize(1240, form.Arranger().HeightForRows(9));
-  form.Arranger().move(0, form.frameGeometry().bottom() + 8);
-  form.StatusWindow().show();
+  form.ShowStatusWindow(true);
   Wait(800);
   bool ok = SaveIconSheet(dir, form.devicePixelRatioF());
-  ok &= Save(&form, dir, QStringLiteral("main-window"));
+  // The whole screen: where the windows stand, with the window manager's
+  // frames when one runs.
+  const QString desktop = QDir(dir).filePath(QStringLiteral("desktop.png"));
+  const bool wrote = form.screen()->grabWindow(0).save(desktop);
+  std::printf("%s %s\n", wrote ? "wrote" : "FAILED", qPrintable(desktop));
+  ok &= wrote && Save(&form, dir, QStringLiteral("main-window"));
   ok &= Save(&form.Arranger(), dir, QStringLiteral("arranger"));
   ok &= Save(&form.StatusWindow(), dir, QStringLiteral("status-window"));
   // Playing from a little before the first dissolves.

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +29,7 @@
 #include "ui/widgets/icontoolbutton.h"
 #include "ui/widgets/led.h"
 #include "ui/widgets/levelmeter.h"
+#include "ui/widgets/windowplace.h"
 
 namespace kadrin {
 
@@ -205,6 +208,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectTransport();
   ConnectArranger();
   ConnectCommands();
+  AssignShortcuts();
   ConnectMergeCommands();
   ConnectLevels();
   UpdateFixedHeight();
@@ -458,7 +462,36 @@ void TMainForm::Fenster1Show() {
 }
 
 void TMainForm::ProjektorStatus1Click(bool Checked) {
-  statusWindow_->setVisible(Checked);
+  ShowStatusWindow(Checked);
+}
+
+void TMainForm::ShowStatusWindow(bool Visible) {
+  if (Visible && !statusPlaced_ && !statusWindow_->isVisible()) {
+    // Right of this window's frame, in the band of its tool bar, where it
+    // covers neither the menu nor a tool; on a narrow screen as far right
+    // as it goes.
+    statusPlaced_ = true;
+    WaitUntilFramed(this, 1000);
+    const QRect screen = this->screen()->availableGeometry();
+    const QRect main = frameGeometry();
+    const QMargins m = FrameMargins(statusWindow_, FrameMargins(this));
+    const QSize frame = statusWindow_->size().grownBy(m);
+    const int left =
+        std::clamp(main.right() + 1, screen.left(), screen.right() + 1 - frame.width());
+    SetFrameRect(statusWindow_, QRect(QPoint(left, main.top()), frame), m);
+  }
+  statusWindow_->setVisible(Visible);
+}
+
+void TMainForm::PlaceArranger() {
+  // The frame of this window is known once the window manager has framed it.
+  WaitUntilFramed(this, 1000);
+  const QRect screen = this->screen()->availableGeometry();
+  const int top = frameGeometry().bottom() + 1;
+  arranger_->PlaceWindow(screen.left(), top, 0, screen.width(), FrameMargins(this));
+  // Its own frame may differ from the guess: place it again with that one.
+  WaitUntilFramed(arranger_, 1000);
+  arranger_->PlaceWindow(screen.left(), top, 0, screen.width(), FrameMargins(this));
 }
 
 void TMainForm::Exit1Click() {

@@ -72,6 +72,9 @@ class TMainForm : public QMainWindow {
   TShowPlayer& Player() { return *player_; }
   // The controller status window: hidden at start, shown from "Fenster".
   TStatusWindow& StatusWindow() { return *statusWindow_; }
+  // Shows or hides it; shown for the first time without a place from a
+  // layout, it stands beside this window, clear of the menu and the tools.
+  void ShowStatusWindow(bool Visible);
   // The working area: the show's 28 tracks on one time axis.
   TArrangerForm& Arranger() { return *arranger_; }
 
@@ -110,7 +113,8 @@ class TMainForm : public QMainWindow {
   // state there.
   void UserMoveLocator(int32_t Ms);
   // The keys every window passes here: space starts and stops, Enter adds a
-  // marker at the locator. True when the key was used.
+  // marker at the locator, + and - zoom the arranger around the locator,
+  // Alt and a menu's letter open that menu. True when the key was used.
   bool HandleKey(QKeyEvent* E);
 
   // One tick of the slow timer (every five seconds): autosave.
@@ -192,10 +196,16 @@ class TMainForm : public QMainWindow {
   void UpdateTitle();
   void UpdateUndoActions();
   void ProjektorStatus1Click(bool Checked);
+  // The arranger's start-up place: the screen's width, below this window's
+  // frame down to the bottom of the screen.
+  void PlaceArranger();
   QToolButton* ToolButton(const char* Name) const;
   void ConnectTransport();
   void ConnectArranger();
   void ConnectCommands();
+  void AssignShortcuts();
+  void LockShortcuts(bool Playing);
+  bool OpenMenuOfMnemonic(int Key);
   void DisableWhatHasNoHandler();
   bool Available(const QToolButton* B) const;
   void Zoom(int Num, int Den);
@@ -251,6 +261,7 @@ class TMainForm : public QMainWindow {
   QTimer timer100_;
   QTimer displayTimer_;  // 50 ms while the sound card plays
   bool closing_ = false;
+  bool statusPlaced_ = false;  // the status window has a place of its own
 };
 
 }  // namespace kadrin

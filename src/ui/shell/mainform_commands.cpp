@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QKeySequence>
 #include <QToolButton>
 
 #include "playback/showplayer.h"
@@ -45,6 +46,23 @@ const char* const kHandledButtons[] = {
     "BtnSync",         "BtnStop",          "BtnStart",       "BtnGoToZero",
     "BtnOver",         "BtnLocatorMagnet", "BtnEventGitter", "BtnInfo"};
 
+// The keys of the main menu. Written out rather than taken from the
+// platform's standard keys, which on some desktops give redo Ctrl+Shift+Z
+// a second time (an ambiguous shortcut that then does nothing).
+const struct {
+  const char* action;
+  QKeySequence keys[2];
+} kShortcuts[] = {
+    {"NeuesProjekt1", {QKeySequence(Qt::CTRL | Qt::Key_N)}},
+    {"Oeffnen1", {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+    {"Speichern1", {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+    {"SpeichernUnter1", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+    {"Exit1", {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+    {"Rueckgaengig1", {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+    {"Wiederherstellen1",
+     {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+};
+
 template <size_t N>
 bool Listed(const char* const (&List)[N], const QString& Name) {
   for (const char* n : List)
@@ -82,6 +100,27 @@ void TMainForm::ConnectCommands() {
   connect(ToolButton("BtnInfo"), &QToolButton::clicked, this, &TMainForm::Info1Click);
 }
 
+void TMainForm::AssignShortcuts() {
+  for (const auto& s : kShortcuts) {
+    QList<QKeySequence> keys;
+    for (const QKeySequence& k : s.keys)
+      if (!k.isEmpty()) keys << k;
+    actions_.value(QString::fromLatin1(s.action))->setShortcuts(keys);
+  }
+  // One map for every window of the program: the main menu's keys work in
+  // the arranger, the status window and every tool window as they do here
+  // (a modal dialog still keeps them to itself).
+  for (QAction* a : std::as_const(actions_)) a->setShortcutContext(Qt::ApplicationShortcut);
+}
+
+void TMainForm::LockShortcuts(bool Playing) {
+  // Locked with the menus while playing, so no key loads, saves or edits
+  // under the running show.
+  for (const auto& s : kShortcuts)
+    actions_.value(QString::fromLatin1(s.action))->setEnabled(!Playing);
+  if (!Playing) UpdateUndoActions();
+}
+
 void TMainForm::Info1Click() {
   ShowInfo(
       QStringLiteral("KADRIN %1\n\n"
@@ -104,15 +143,7 @@ bool TMainForm::Available(const QToolButton* B) const {
 
 void TMainForm::Zoom(int Num, int Den) {
   // The distances on both sides of the locator grow or shrink alike.
-  TScrollPanel* bar = arranger_->HorScrollPanel();
-  const int64_t lo = bar->SliderMin();
-  const int64_t hi = bar->SliderMax();
-  const int64_t l = std::clamp<int64_t>(arranger_->TimePanel()->Locator(), lo, hi);
-  auto a = static_cast<int32_t>(l - (l - lo) * Num / Den);
-  auto b = static_cast<int32_t>(l + (hi - l) * Num / Den);
-  arranger_->LimitZoom(a, b);
-  bar->SetSlider(a, b);
-  arranger_->SetViewRange(bar->SliderMin(), bar->SliderMax());
+  arranger_->ZoomAround(arranger_->TimePanel()->Locator(), Num, Den);
   show_->SetModified(true);  // the view is saved with the project
 }
 

@@ -49,13 +49,9 @@ void TMainForm::ConnectFileCommands() {
   connect(MenuAction("Speichern1"), &QAction::triggered, this, &TMainForm::Speichern1Click);
   connect(MenuAction("SpeichernUnter1"), &QAction::triggered, this,
           &TMainForm::SpeichernUnter1Click);
-  MenuAction("Speichern1")->setShortcut(QKeySequence::Save);
-  MenuAction("Oeffnen1")->setShortcut(QKeySequence::Open);
   // Undo and redo of every edit, from the first one on.
   QAction* undo = MenuAction("Rueckgaengig1");
   QAction* redo = MenuAction("Wiederherstellen1");
-  undo->setShortcut(QKeySequence::Undo);
-  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
   connect(undo, &QAction::triggered, this, [this] {
     if (!player_->Transport().Playing() && show_->Undo().CanUndo()) show_->Undo().Undo();
     // The headers show the tracks as the step left them.
@@ -80,7 +76,7 @@ void TMainForm::StartUp() {
   // A last project that is gone starts a new one without a word; one named
   // on the command line is reported.
   if (!name.isEmpty() && projectToOpen_.isEmpty() && !QFileInfo::exists(name)) name.clear();
-  arranger_->show();
+  PlaceArranger();
   if (!LoadProject(name)) LoadProject(QString());
   slowTimer_.start();
   OfferLeftTakes();
@@ -120,6 +116,7 @@ void TMainForm::ApplySettings() {
   const bool modified = show_->Modified();
   player_->ApplySettings(settings_);
   statusWindow_->ApplyLayout(layout_);
+  statusPlaced_ = statusPlaced_ || layout_.StatusValid;
   arranger_->SetNoScroll(settings_.Audio.NoScroll);
   TArrangerForm::TEventDefaults d;
   d.fadeUp = settings_.Events.DefFadeUp;
@@ -153,6 +150,7 @@ void TMainForm::ApplySettings() {
   }
   arranger_->ButtonPanel()->SetOrder(tags, downs);
   ApplyLevelSettings();
+  UpdateTitle();
   if (!modified) show_->SetModified(false);
 }
 
@@ -178,21 +176,27 @@ void TMainForm::UpdateUndoActions() {
 }
 
 void TMainForm::UpdateTitle() {
+  const QString file = QFileInfo(document_->FileName()).fileName();
   QString title = QString::fromUtf8(kAppTitle);
-  if (!document_->FileName().isEmpty())
-    title += QStringLiteral("  Projekt: ") + QFileInfo(document_->FileName()).fileName();
+  if (!file.isEmpty()) title += QStringLiteral("  Projekt: ") + file;
   setWindowTitle(title);
+  // The working area names the show it holds: its title and its file.
+  arranger_->setWindowTitle(QStringLiteral(" KADRIN :  %1   < %2 >")
+                                .arg(settings_.General.ProjectTitle,
+                                     file.isEmpty() ? QStringLiteral("neues Projekt") : file));
 }
 
 bool TMainForm::LoadProject(const QString& FileName) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   bool ok = true;
   const int screenWidth = screen() ? screen()->geometry().width() : 1024;
+  // Windows below this one start below its frame, caption included.
+  const int mainHeight = frameGeometry().height();
   if (FileName.isEmpty()) {
     settings_.ReadStandard();
     // The standard store holds no status tiles: they start from the defaults.
-    layout_ = TWindowLayout::Defaults(screenWidth, height(), false);
-    layout_.ReadStandard(screenWidth, height());
+    layout_ = TWindowLayout::Defaults(screenWidth, mainHeight, false);
+    layout_.ReadStandard(screenWidth, mainHeight);
     ApplyFileOptions(*document_, settings_);
     document_->New();
     ApplySettings();
@@ -208,10 +212,10 @@ bool TMainForm::LoadProject(const QString& FileName) {
     if (ok) {
       settings_ = project;
       TIniFile file;
-      layout_ = TWindowLayout::Defaults(screenWidth, height(), false);
+      layout_ = TWindowLayout::Defaults(screenWidth, mainHeight, false);
       if (!TIniFile::Read(TSettings::LayoutFileName(FileName), file) ||
-          !layout_.Load(file, screenWidth, height()))
-        layout_.ReadStandard(screenWidth, height());
+          !layout_.Load(file, screenWidth, mainHeight))
+        layout_.ReadStandard(screenWidth, mainHeight);
       ApplySettings();
       arranger_->LoadView(file);
       if (r.MissingWaves > 0)

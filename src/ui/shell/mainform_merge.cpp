@@ -27,6 +27,7 @@
 #include "playback/showplayer.h"
 #include "playback/videomixdown.h"
 #include "show/show.h"
+#include "strings/filefilters.h"
 #include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
@@ -189,8 +190,7 @@ void TMainForm::ReportMergeResult(const QString& Text, bool Failed) {
 void TMainForm::MergeAllClick() {
   const int32_t end = TMixdown::ShowEnd(*show_);
   if (!CanMerge(end > 0, QStringLiteral("Die Show hat keine Länge; nichts abzumischen"))) return;
-  const QString file =
-      AskMergeFileName("MergeArrangementCueTc1", QStringLiteral("Wave-Files (*.wav)"), "wav");
+  const QString file = AskMergeFileName("MergeArrangementCueTc1", WaveSaveFilter(), "wav");
   if (file.isEmpty()) return;
   TMixdown mixdown(*show_);
   mixdown.SampleRate = settings_.Audio.SampleFreq;
@@ -218,8 +218,7 @@ void TMainForm::MergeSelectNoCueClick() {
   TMixdownRange range;
   const bool any = TMixdown::SelectedRange(*show_, range);
   if (!CanMerge(any, QStringLiteral("Keine ausgewählten Samples; nichts abzumischen"))) return;
-  const QString file =
-      AskMergeFileName("MergeSelectedSamples1", QStringLiteral("Wave-Files (*.wav)"), "wav");
+  const QString file = AskMergeFileName("MergeSelectedSamples1", WaveSaveFilter(), "wav");
   if (file.isEmpty()) return;
   TMixdown mixdown(*show_);
   mixdown.SampleRate = settings_.Audio.SampleFreq;
@@ -252,8 +251,7 @@ void TMainForm::MergeMarkersItemClick() {
                       : QStringLiteral("Kein Marker für den Beginn einer Wave-Datei; nichts "
                                        "abzumischen")))
     return;
-  const QString file =
-      AskMergeFileName("MergeArrangementMarker1", QStringLiteral("Wave-Files (*.wav)"), "wav");
+  const QString file = AskMergeFileName("MergeArrangementMarker1", WaveSaveFilter(), "wav");
   if (file.isEmpty()) return;
   TMixdown mixdown(*show_);
   mixdown.SampleRate = settings_.Audio.SampleFreq;
@@ -287,7 +285,7 @@ void TMainForm::MergetoAVIClick() {
   const int32_t end = TMixdown::ShowEnd(*show_);
   if (!CanMerge(end > 0, QStringLiteral("Die Show hat keine Länge; kein Video zu schreiben")))
     return;
-  const QString file = AskMergeFileName("MergeToAvi1", QStringLiteral("AVI-Files (*.avi)"), "avi");
+  const QString file = AskMergeFileName("MergeToAvi1", AviFilter(), "avi");
   if (file.isEmpty()) return;
   // A picture mixer of its own: from here on only the worker thread uses it.
   TPictureMixer pictures(settings_.VirtualScreen, settings_.Screens);

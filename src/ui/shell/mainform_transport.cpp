@@ -170,6 +170,7 @@ void TMainForm::SetPlayingLocks(bool Playing) {
   // While playing only the transport stays within reach: the menus, the
   // speed buttons and what would change the show or the time are locked.
   for (QAction* a : menuBar()->actions()) a->setEnabled(!Playing);
+  LockShortcuts(Playing);
   for (const char* name : {"SpeedPanel"})
     if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(!Playing);
   for (const char* name : {"BtnSync", "BtnRecord", "BtnCdCopy", "BtnGoToZero"})
@@ -195,6 +196,13 @@ bool TMainForm::HandleKey(QKeyEvent* E) {
       StartPlay();
     return true;
   }
+  if (E->modifiers() == Qt::AltModifier && OpenMenuOfMnemonic(E->key())) return true;
+  const bool plain = !(E->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  if (plain && (E->key() == Qt::Key_Plus || E->key() == Qt::Key_Minus) &&
+      ToolButton("BtnZoomIn")->isEnabled()) {
+    Zoom(E->key() == Qt::Key_Plus ? 2 : 3, E->key() == Qt::Key_Plus ? 3 : 2);
+    return true;
+  }
   if ((E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter) &&
       !player_->Transport().Playing()) {
     // A marker at the locator, unless one stands there already.
@@ -209,6 +217,20 @@ bool TMainForm::HandleKey(QKeyEvent* E) {
     edit.Markers();
     markers.Add(m);
     edit.Commit();
+    return true;
+  }
+  return false;
+}
+
+bool TMainForm::OpenMenuOfMnemonic(int Key) {
+  // Alt and a menu's underlined letter open that menu from every window,
+  // as they do here.
+  const QKeySequence pressed(Qt::ALT | Qt::Key(Key));
+  for (QAction* a : menuBar()->actions()) {
+    if (!a->isEnabled() || QKeySequence::mnemonic(a->text()) != pressed) continue;
+    activateWindow();
+    raise();
+    menuBar()->setActiveAction(a);
     return true;
   }
   return false;

@@ -26,6 +26,7 @@
 #include "ui/timeline/timepanel.h"
 #include "ui/widgets/iconlabel.h"
 #include "ui/widgets/speedbutton.h"
+#include "ui/widgets/windowplace.h"
 
 namespace kadrin {
 
@@ -489,18 +490,23 @@ int TArrangerForm::HeightForRows(int R) const {
   return kRowHeight * R + kTopHeight + kStatusHeight;
 }
 
-void TArrangerForm::PlaceWindow(int Left, int Top, int Rows, int Width) {
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  // Caption and frame lie outside the client height the rows are counted in.
-  const int frame = isVisible() ? frameGeometry().height() - height() : 0;
+void TArrangerForm::PlaceWindow(int Left, int Top, int Rows, int Width,
+                                const QMargins& FrameGuess) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // Left, Top and Width are the frame's; the rows are counted in the client,
+  // below the caption.
+  const QMargins m = FrameMargins(this, FrameGuess);
+  const int frameHeight = m.top() + m.bottom();
   Width = std::clamp(Width, 0, screen.width());
-  Left = std::clamp(Left, 0, screen.width() - Width);
-  Top = std::clamp(Top, 0, std::max(0, screen.height() - HeightForRows(1) - frame));
-  const int fit = RowsForHeight(screen.height() - Top - frame);
+  Left = std::clamp(Left, screen.left(), screen.right() + 1 - Width);
+  Top = std::clamp(Top, screen.top(),
+                   std::max(screen.top(), screen.bottom() + 1 - HeightForRows(1) - frameHeight));
+  const int fit = RowsForHeight(screen.bottom() + 1 - Top - frameHeight);
   Rows = std::clamp(Rows, 0, fit);
   if (Rows == 0) Rows = fit;
   setWindowState(Qt::WindowNoState);
-  setGeometry(Left, Top, std::max(Width, minimumWidth()), HeightForRows(std::max(Rows, 2)));
+  const int width = std::max(Width, minimumWidth() + m.left() + m.right());
+  SetFrameRect(this, QRect(Left, Top, width, HeightForRows(std::max(Rows, 2)) + frameHeight), m);
   show();
 }
 
@@ -625,6 +631,12 @@ void TArrangerForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
     event->accept();
     emit OnCloseRequested();
+    return;
+  }
+  if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+    // The popup's "Löschen": the selection on every track, after the question.
+    event->accept();
+    DeleteCommand();
     return;
   }
   event->ignore();

@@ -8,6 +8,7 @@
 // controller, editors) is reached through its signals.
 
 #include <QEvent>
+#include <QMargins>
 #include <QMessageBox>
 #include <QPoint>
 #include <QString>
@@ -107,9 +108,10 @@ class TArrangerForm : public QWidget {
   // The window shows a whole number of rows of tracks.
   int RowsForHeight(int H) const;
   int HeightForRows(int R) const;
-  // Restores the window from a layout, kept on the screen; Rows 0 = as many
-  // as fit below Top.
-  void PlaceWindow(int Left, int Top, int Rows, int Width);
+  // Restores the window from a layout, kept on the screen: Left, Top and
+  // Width place its frame; Rows 0 = as many as fit below Top. FrameGuess is
+  // the frame a window manager will add while the window is not shown yet.
+  void PlaceWindow(int Left, int Top, int Rows, int Width, const QMargins& FrameGuess = {});
   int VisibleTrackCount() const { return visibleCount_; }
   int VerticalOffset() const { return vertOffset_; }
   // Places the pressed tracks and their headers in button order.
@@ -120,6 +122,14 @@ class TArrangerForm : public QWidget {
   // Keeps a zoom range at least twice the centre width in ms and inside
   // 0..RangeMax; A and B may come in either order.
   void LimitZoom(int32_t& A, int32_t& B) const;
+  // Zooms the slice to Num/Den of its distances on both sides of T, which
+  // keeps its place on the screen (the zoom buttons use the locator, the
+  // wheel the time under the pointer).
+  void ZoomAround(int32_t T, int Num, int Den);
+  // Scrolls the slice by Steps tenths of its length (positive: later) and
+  // the tracks by Rows rows (positive: down), both kept inside their range.
+  void ScrollSlice(int Steps);
+  void ScrollRows(int Rows);
   // Scrolls the slice when T is near an edge of Sender (Follow: playback);
   // true when it scrolled.
   bool CheckScroll(TBasePanel* Sender, int32_t T, bool Follow);
@@ -265,6 +275,7 @@ class TArrangerForm : public QWidget {
 
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -386,6 +397,7 @@ class TArrangerForm : public QWidget {
   int visibleCount_ = kArrangerTracks;
   int vertOffset_ = 0;
   bool sliderTracking_ = false;
+  int wheelRest_ = 0;  // wheel turns below one notch, kept for the next event
   bool noScroll_ = false;
   bool inMouseDown_ = false;
   bool created_ = false;

@@ -18,6 +18,7 @@
 #include "show/sample.h"
 #include "show/show.h"
 #include "show/trayplanning.h"
+#include "strings/filefilters.h"
 #include "strings/gettext.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/audiopanel.h"
@@ -37,9 +38,6 @@ constexpr int kTextConvertFailed = 141;
 constexpr int kTextBuildingWave = 129;
 constexpr int kTextConverting = 130;
 constexpr int kWavesPollMs = 100;
-
-const QString kWaveFilter =
-    QStringLiteral("Wave-Dateien (*.wav *.WAV *.aif *.aiff *.flac *.ogg *.mp3);;Alle Dateien (*)");
 
 }  // namespace
 
@@ -65,8 +63,8 @@ void TArrangerForm::ChefButtonClick() {
 }
 
 QString TArrangerForm::AskWaveFile(const QString& Title, bool Save, const QString& Current) {
-  return Save ? QFileDialog::getSaveFileName(this, Title, Current, kWaveFilter)
-              : QFileDialog::getOpenFileName(this, Title, Current, kWaveFilter);
+  return Save ? QFileDialog::getSaveFileName(this, Title, Current, WaveSaveFilter())
+              : QFileDialog::getOpenFileName(this, Title, Current, WaveOpenFilter());
 }
 
 void TArrangerForm::Inform(const QString& Text, QMessageBox::Icon Icon) {

@@ -294,7 +294,7 @@ void TArrangerForm::DissolveGroupCommand() {
 void TArrangerForm::DeleteCommand() {
   const int n = show_.SelectedCount();
   if (n > 0 && Ask(QStringLiteral(" %1 %2").arg(n).arg(GetText(137)),
-                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) == QMessageBox::Yes) {
+                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
     BeginGesture(Caption(122, "Löschen"));
     show_.DeleteSelected();
     BuildAllCueLists();

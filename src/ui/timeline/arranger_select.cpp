@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "show/audiotrack.h"
@@ -28,6 +29,11 @@ namespace kadrin {
 
 bool TArrangerForm::eventFilter(QObject* watched, QEvent* event) {
   if (DragEventFilter(watched, event)) return true;
+  // The wheel means the same over every panel of the window.
+  if (event->type() == QEvent::Wheel) {
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
   if (event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == status_[0]) {

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QThread>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "settings/inifile.h"
@@ -80,6 +81,55 @@ void TArrangerForm::LimitZoom(int32_t& A, int32_t& B) const {
   if (a > b) std::swap(a, b);
   A = static_cast<int32_t>(std::clamp<int64_t>(a, INT32_MIN, INT32_MAX));
   B = static_cast<int32_t>(std::clamp<int64_t>(b, INT32_MIN, INT32_MAX));
+}
+
+void TArrangerForm::ZoomAround(int32_t T, int Num, int Den) {
+  const int64_t lo = horScroll_->SliderMin();
+  const int64_t hi = horScroll_->SliderMax();
+  const int64_t c = std::clamp<int64_t>(T, lo, hi);
+  auto a = static_cast<int32_t>(c - (c - lo) * Num / Den);
+  auto b = static_cast<int32_t>(c + (hi - c) * Num / Den);
+  LimitZoom(a, b);
+  // The scroll bar reports the new slice, which every panel then takes.
+  horScroll_->SetSlider(a, b);
+}
+
+void TArrangerForm::ScrollSlice(int Steps) {
+  const int64_t lo = horScroll_->SliderMin();
+  const int64_t hi = horScroll_->SliderMax();
+  const int64_t d = std::clamp<int64_t>((hi - lo) * Steps / 10, horScroll_->RangeMin() - lo,
+                                        horScroll_->RangeMax() - hi);
+  horScroll_->SetSlider(static_cast<int32_t>(lo + d), static_cast<int32_t>(hi + d));
+}
+
+void TArrangerForm::ScrollRows(int Rows) {
+  const int shown = vertScroll_->SliderMax() - vertScroll_->SliderMin();
+  const int first =
+      std::clamp(vertScroll_->SliderMin() + Rows, 0, std::max(0, visibleCount_ - shown));
+  vertScroll_->SetSlider(first, first + shown);
+}
+
+void TArrangerForm::wheelEvent(QWheelEvent* event) {
+  // A plain wheel scrolls the tracks, Shift+wheel (or a sideways wheel) the
+  // time, Ctrl+wheel zooms around the time under the pointer.
+  const QPoint angle = event->angleDelta();
+  const bool sideways = angle.y() == 0 && angle.x() != 0;
+  wheelRest_ += sideways ? angle.x() : angle.y();
+  const int notches = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
+  wheelRest_ %= QWheelEvent::DefaultDeltasPerStep;
+  event->accept();
+  if (notches == 0) return;
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  if (mods & Qt::ControlModifier) {
+    const int32_t t =
+        timePanel_->PixelToTime(timePanel_->mapFromGlobal(event->globalPosition()).toPoint().x());
+    for (int i = 0; i < std::abs(notches); ++i)
+      ZoomAround(t, notches > 0 ? 2 : 3, notches > 0 ? 3 : 2);
+  } else if (sideways || (mods & Qt::ShiftModifier)) {
+    ScrollSlice(-notches);
+  } else {
+    ScrollRows(-notches);
+  }
 }
 
 bool TArrangerForm::CheckScroll(TBasePanel* Sender, int32_t T, bool Follow) {
