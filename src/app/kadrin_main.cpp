@@ -10,6 +10,7 @@
 #include "platform/processend.h"
 #include "strings/gettext.h"
 #include "ui/shell/appsetup.h"
+#include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/singleinstance.h"
 
