@@ -4,6 +4,7 @@
 // text lines of keyword lines and fixed-layout records.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -38,8 +39,12 @@ struct TLoadResult {
   // Audio events whose wave file is missing or unreadable; the program warns
   // with this count and text 268.
   int MissingWaves = 0;
-  // Records that were damaged and skipped.
+  // Lines that were damaged: skipped records, garbled texts, missing ends.
   int DamagedRecords = 0;
+  // What of the file was damaged or lost and where, one German line each
+  // ("Zeile 63: ..."); empty for a file as the writer wrote it. The show
+  // holds what could be read.
+  QStringList Damage;
   // Events and markers skipped because a time of theirs (with the block's
   // offset) lies beyond the largest show time.
   int LateRecords = 0;
