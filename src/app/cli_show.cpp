@@ -51,6 +51,14 @@ TProjectFileOptions FileOptions() {
 
 // Reads a show by its file's extension; false with a one-line message.
 // Skipped records and missing waves are told on stderr; the show is used.
+namespace {
+bool salvage = false;
+}  // namespace
+
+void SetSalvage(bool On) {
+  salvage = On;
+}
+
 bool ReadShow(const QString& file, TShow& show, QString& error) {
   if (QFileInfo(file).isDir()) {
     error = QStringLiteral("„%1“ ist ein Ordner, keine Show-Datei").arg(file);
@@ -68,9 +76,18 @@ bool ReadShow(const QString& file, TShow& show, QString& error) {
     error = result.Error;
     return false;
   }
-  if (result.DamagedRecords > 0)
-    std::fprintf(stderr, "kadrin-cli: %s: beschädigte Datensätze übersprungen: %d\n",
-                 qPrintable(file), result.DamagedRecords);
+  if (!result.Damage.isEmpty()) {
+    const char* lead = salvage ? "Warnung: " : "";
+    for (const QString& reason : result.Damage)
+      std::fprintf(stderr, "kadrin-cli: %s%s: %s\n", lead, qPrintable(file), qPrintable(reason));
+    if (!salvage) {
+      error = QStringLiteral(
+                  "%1 ist beschädigt und wurde nicht verwendet; mit --salvage wird gelesen, "
+                  "was lesbar ist")
+                  .arg(file);
+      return false;
+    }
+  }
   if (result.LateRecords > 0)
     std::fprintf(stderr,
                  "kadrin-cli: %s: Einträge hinter der größten Showzeit von 24 Stunden "
@@ -86,8 +103,16 @@ bool ReadShow(const QString& file, TShow& show, QString& error) {
 bool WriteShow(TShow& show, const QString& file, QString& error) {
   const QString ext = Suffix(file);
   if (ext == QLatin1String("json")) return SaveShowJson(show, file, error);
-  if (ext == QLatin1String("kd5") || ext == QLatin1String("kb5"))
-    return SaveShow(show, file, ext == QLatin1String("kd5"), FileOptions(), error);
+  if (ext == QLatin1String("kd5") || ext == QLatin1String("kb5")) {
+    QStringList unwritable;
+    if (!SaveShow(show, file, ext == QLatin1String("kd5"), FileOptions(), error, &unwritable))
+      return false;
+    for (const QString& field : unwritable)
+      Note(QStringLiteral("Warnung: %1: %2 enthält Zeichen, die die Datei (Windows-1252) nicht "
+                          "aufnehmen kann; dort steht „?“ dafür (eine .json-Datei behält sie)")
+               .arg(file, field));
+    return true;
+  }
   error = QStringLiteral("%1: unbekannte Zieldateiart (erwartet .kd5, .kb5 oder .json)").arg(file);
   return false;
 }

@@ -22,7 +22,11 @@ const TSettings& UserSettings();
 // The project file options of the user's settings (the cipher keys).
 TProjectFileOptions FileOptions();
 
-// Reads a show by its file's extension; false with a one-line message.
+// Reads a show by its file's extension; false with a one-line message. A
+// damaged project or block file is refused after its damage is listed on
+// standard error, unless salvaging was asked for (--salvage): then what could
+// be read is used and the list is a warning.
+void SetSalvage(bool On);
 bool ReadShow(const QString& File, TShow& Show, QString& Error);
 // Writes a show by the target's extension; nothing half-written on failure.
 bool WriteShow(TShow& Show, const QString& File, QString& Error);

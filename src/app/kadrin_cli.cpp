@@ -77,7 +77,10 @@ const char* const kUsage =
     "             [--signal digital|varilink] [--timecode]\n"
     "                                       Eventliste und Ton mit Steuersignal für die Karte;\n"
     "                                       --program \"\" lässt die Umwandlung aus\n"
-    "  kadrin-cli demo ORDNER [--force]     die Demo-Show mit Bildern und Musik in ORDNER\n";
+    "  kadrin-cli demo ORDNER [--force]     die Demo-Show mit Bildern und Musik in ORDNER\n"
+    "\n"
+    "Eine beschädigte Show-Datei wird mit den Gründen abgelehnt (Exit 2); mit --salvage\n"
+    "liest jeder Befehl, was lesbar ist, und meldet die Gründe als Warnung.\n";
 
 int Run(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
@@ -99,6 +102,8 @@ int Run(int argc, char* argv[]) {
                       .arg(arg));
     args.append(arg);
   }
+  // Any command that reads a show takes what can be read from a damaged one.
+  if (args.removeAll(QStringLiteral("--salvage")) > 0) SetSalvage(true);
   if (args.isEmpty()) {
     std::fputs(kUsage, stderr);
     return kUsageError;

@@ -57,9 +57,13 @@ struct TLoadResult {
 // extension is replaced by ".kd5" or ".kb5". The new file is written beside
 // the old one and renamed into place; the old one is kept as ".bak". On
 // failure Error says why, and the previous file and the modified flag stay as
-// they were. Success clears the modified flag.
+// they were. Success clears the modified flag. Text the file's code page
+// (Windows-1252) cannot hold is written with "?" for the characters it lacks
+// and stays whole in the show; Unwritable, when given, receives the fields
+// concerned, one German name each ("Titel von Dia A/5").
 bool SaveShow(TShow& Show, const QString& FileName, bool IsProject,
-              const TProjectFileOptions& Options, QString& Error);
+              const TProjectFileOptions& Options, QString& Error,
+              QStringList* Unwritable = nullptr);
 
 // Reads a project into the emptied show (the caller empties it and resets the
 // curves) or merges a block, adding Offset ms to every event time; merged

@@ -257,6 +257,7 @@ TEST_F(ProjectFileDamage, DamageIsToldWithItsLine) {
       {"before the slides", firstSlide - 1, 0, "Marken"},
       {"before the aux end", lineOf("EAUX") - 1, 0, "Aux-Events"},
       {"before the slide events' end", lineOf("EDIA") - 1, 0, "Dia-Events"},
+      {"inside the last audio event", lineOf("EAUD") - 2, 0, "Audio-Events"},
       {"before the audio end", lineOf("EAUD") - 1, 0, "Audio-Events"},
       {"inside the audio end", lineOf("EAUD"), 5, "Audio-Events"},
   };
@@ -268,7 +269,8 @@ TEST_F(ProjectFileDamage, DamageIsToldWithItsLine) {
     const TLoadResult r = load(bytes.left(end - c.Chop), loaded);
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     ASSERT_FALSE(r.Damage.isEmpty());
-    EXPECT_TRUE(r.Damage.last().contains("vorzeitig")) << r.Damage.last().toStdString();
+    EXPECT_TRUE(r.Damage.last().contains(QStringLiteral("nach Zeile %1 vorzeitig").arg(c.Lines)))
+        << r.Damage.last().toStdString();
     EXPECT_TRUE(r.Damage.last().contains(QString::fromUtf8(c.Lost)))
         << r.Damage.last().toStdString();
     EXPECT_TRUE(loaded.Modified());
