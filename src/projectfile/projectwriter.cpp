@@ -80,6 +80,14 @@ class TShowWriter {
   template <typename TField>
   QByteArray Text(const QString& Value, TField Field) {
     QByteArray bytes = ToCp1252(Value);
+    // Control characters and bytes the code page leaves undefined are what
+    // the reader takes for a garbled line; they become "?" too.
+    for (char& c : bytes) {
+      const auto b = static_cast<uint8_t>(c);
+      if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x81 || b == 0x8D ||
+          b == 0x8F || b == 0x90 || b == 0x9D)
+        c = '?';
+    }
     if (FromCp1252(bytes) != Value) unwritable_ << Field();
     return bytes;
   }

@@ -280,8 +280,8 @@ bool TShowReader::AudioStep(int Stage) {
 void TShowReader::ReadWave(const QByteArray& Line) {
   AudioStep(1);
   CloseWave();
-  Check(Line.size() >= 5 && Line[4] == '=' && PlainText(KeywordValue(Line), true),
-        "Pfad einer Wave-Datei beschädigt");
+  // The path is the system's name of the file and may hold any byte.
+  Check(Line.size() >= 5 && Line[4] == '=', "Pfad einer Wave-Datei beschädigt");
   const TWaveFile* wave = OpenWave(KeywordValue(Line));
   if (!wave) return void(++missingWaves_);
   sample_ = std::make_unique<TSample>();

@@ -214,7 +214,12 @@ TEST_F(ProjectFileDamage, DamageIsToldWithItsLine) {
   Save(show, "rich.kb5", false);
   TShow empty;
   Save(empty, "leer.kd5");
-  for (const char* name : {"rich.kd5", "rich.kb5", "leer.kd5"}) {
+  // A control character in a title is written as "?", not as a byte the
+  // reader would take for damage.
+  TShow odd;
+  odd.DiaTrack(2).SetTitle(QStringLiteral("Zeile\u0001eins\u0081"));
+  Save(odd, "steuer.kd5");
+  for (const char* name : {"rich.kd5", "rich.kb5", "leer.kd5", "steuer.kd5"}) {
     SCOPED_TRACE(name);
     TShow loaded;
     const TLoadResult r = LoadShow(loaded, Path(name), QString(name).endsWith("kd5"), 0, options_);
