@@ -6,6 +6,21 @@
 
 namespace kadrin::projectfile {
 
+namespace {
+
+// The MIMA line as the writer writes it: each range ends after it starts
+// unless it is empty (end -1), and the reserved bytes are zero.
+bool PlausibleMima(const QByteArray& Line) {
+  const TRecordView r(Line);
+  const auto range = [&r](qsizetype Pos) {
+    return r.BE32(Pos + 4) == -1 || r.BE32(Pos) <= r.BE32(Pos + 4);
+  };
+  return KeywordKey(Line) == QByteArrayView("MIMA") && Line.size() == kMimaLength && range(6) &&
+         range(14) && Zeros(r, 22, 4);
+}
+
+}  // namespace
+
 bool PlausibleHeader(TLineSource& Source, qint64& Skip, QList<int>* Wrong, int64_t* Counts) {
   static const char* const kKeys[] = {"VersionID", "AUDIOEVENTS", "SLIDEEVENTS", "MEDIAEVENTS",
                                       "AUXLINES"};
@@ -59,9 +74,7 @@ TLoadResult TShowReader::Read() {
   lineNo_ = kHeaderLines;
   for (qint64 i = 0; i < skip && source.Next(line, overlong); ++i) {
     ++lineNo_;
-    const bool right =
-        i == 0 ? KeywordKey(line) == QByteArrayView("MIMA") && line.size() == kMimaLength
-               : line == kFiller;
+    const bool right = i == 0 ? PlausibleMima(line) : line == kFiller;
     if (!right || !source.LastLineClean())
       Damaged(i == 0 ? "Zeitbereichszeile (MIMA) beschädigt" : "Füllzeile beschädigt");
   }
