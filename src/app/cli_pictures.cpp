@@ -301,12 +301,13 @@ int ImportPictureCommand(const QStringList& Args, TShowReader Read, TShowWriter 
     dia = new TDia(0);
     dias.SetDia(tray, position, dia);
   }
-  if (!ImportSlidePicture(dias, *dia, image, &error)) {
+  // The picture takes its place only once the show is saved.
+  const auto save = [&](QString& saveError) { return Write(show, a.Files[0], saveError); };
+  if (!ImportSlidePictureAndSave(dias, *dia, image, save, &error)) {
     if (error.isEmpty())
       error = QStringLiteral("„%1“ ist kein Bild, das sich einlesen lässt").arg(image);
     return Fail(error);
   }
-  if (!Write(show, a.Files[0], error)) return Fail(error);
   PrintJson(QJsonObject{{"tray", QString(TrayLetter(tray))},
                         {"position", position},
                         {"id", static_cast<double>(dia->ID)},

@@ -1,5 +1,6 @@
 #include "pictures/picturefiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "pictures/avpicture.h"
@@ -41,6 +42,33 @@ bool ImportSlidePicture(TDias& Dias, TDia& Dia, const QString& FileName, QString
   ForgetPicture(Dia.ID);
   Dias.NoteNewPicture(Dia.ID);
   return true;
+}
+
+bool ImportSlidePictureAndSave(TDias& Dias, TDia& Dia, const QString& FileName,
+                               const std::function<bool(QString& Error)>& Save, QString* Error) {
+  const QString title = Dia.Title;
+  const QString source = Dia.SourcePath;
+  const QString side = Dia.StagePicture(FileName);
+  QString error;
+  if (side.isEmpty()) {
+    error = TDia::ImportError();
+  } else if (!Save(error)) {
+    QFile::remove(side);
+    Dia.Title = title;
+    Dia.SourcePath = source;
+  } else if (!Dia.PlacePicture(side)) {
+    error = TDia::ImportError() +
+            QStringLiteral(
+                " Die Show ist schon mit den neuen Angaben des Dias gesichert; bitte "
+                "das Bild noch einmal importieren.");
+  } else {
+    ForgetPicture(Dia.ID);
+    Dias.NoteNewPicture(Dia.ID);
+    if (Error) Error->clear();
+    return true;
+  }
+  if (Error) *Error = error;
+  return false;
 }
 
 bool SetPicturePaths(const QString& PicPath, const QString& AltPicPath) {

@@ -25,6 +25,16 @@ void InstallPictureConverter();
 // says why in German; the old picture stays).
 bool ImportSlidePicture(TDias& Dias, TDia& Dia, const QString& FileName, QString* Error = nullptr);
 
+// Imports FileName into the slide together with a save of the show, so that
+// picture and show change together: the new picture waits beside the old one
+// while Save runs and takes its place only once Save succeeded. A failed
+// import or save leaves the old picture, the slide's title and source path as
+// they were, and no side file; Error then says why (German). A process killed
+// before the picture is placed leaves at most the side file, which the next
+// import into that slide replaces.
+bool ImportSlidePictureAndSave(TDias& Dias, TDia& Dia, const QString& FileName,
+                               const std::function<bool(QString& Error)>& Save, QString* Error);
+
 // Hands new picture folders to the slides; when they differ from the ones in
 // use, every cached picture is forgotten. True when they changed.
 bool SetPicturePaths(const QString& PicPath, const QString& AltPicPath);

@@ -34,14 +34,14 @@ TLoadResult TProjectDocument::Open(const QString& FileName) {
   return result;
 }
 
-bool TProjectDocument::Save(const QString& FileName, QString& Error) {
+bool TProjectDocument::Save(const QString& FileName, QString& Error, QStringList* Unwritable) {
   const QString target = FileName.isEmpty() ? fileName_ : FileName;
   if (target.isEmpty()) {
     Error = QStringLiteral("Das Projekt hat noch keinen Namen");
     return false;
   }
   const bool wasModified = show_.Modified();
-  if (!SaveShow(show_, target, true, Options, Error)) {
+  if (!SaveShow(show_, target, true, Options, Error, Unwritable)) {
     show_.SetModified(wasModified);
     return false;
   }

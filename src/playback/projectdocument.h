@@ -38,8 +38,9 @@ class TProjectDocument {
   // empty (which must not be empty then). On success the name becomes the
   // current one, the picture files of deleted slides go and the project is no
   // longer modified. On failure the old file, the name and the modified flag
-  // stay as they were and Error says why.
-  bool Save(const QString& FileName, QString& Error);
+  // stay as they were and Error says why. Unwritable receives the fields whose
+  // text the file's code page cannot hold (see SaveShow).
+  bool Save(const QString& FileName, QString& Error, QStringList* Unwritable = nullptr);
   // The user declined to save: the picture files made since the last save go.
   void Discard();
 

@@ -94,6 +94,9 @@ bool TLineSource::Next(QByteArray& Plain, bool& Overlong) {
   if (!ReadRaw(Overlong)) return false;
   des_.Decrypt = true;
   if (!Overlong) {
+    clean_ = raw_.size() % 2 == 0 && std::all_of(raw_.cbegin(), raw_.cend(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+             });
     Plain = HexDecode(QByteArrayView(raw_));
     des_.CipherString(reinterpret_cast<const uint8_t*>(Plain.constData()),
                       reinterpret_cast<uint8_t*>(Plain.data()), static_cast<size_t>(Plain.size()));
@@ -103,6 +106,7 @@ bool TLineSource::Next(QByteArray& Plain, bool& Overlong) {
   // block and the partial one after it make of it, whatever came before: so
   // deciphering just those bytes carries the chain on.
   Plain.clear();
+  clean_ = false;
   const qint64 bytes = longSize_ / 2;
   const qint64 keep = 8 + bytes % 8;
   const qsizetype end = tail_.size() - static_cast<qsizetype>(longSize_ % 2);

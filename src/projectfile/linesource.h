@@ -21,6 +21,9 @@ class TLineSource {
   // The next line deciphered. False at the end of the file. Overlong is set
   // (and Plain empty) for a line longer than the bound.
   bool Next(QByteArray& Plain, bool& Overlong);
+  // Whether the last line read is as the writer writes them: an even number
+  // of upper-case hex digits. Anything else is damage.
+  bool LastLineClean() const { return clean_; }
 
  private:
   // The raw line without its end in raw_, or for an overlong line its length
@@ -38,6 +41,7 @@ class TLineSource {
   QByteArray raw_;
   qint64 longSize_ = 0;
   QByteArray tail_;
+  bool clean_ = true;
 };
 
 }  // namespace kadrin::projectfile

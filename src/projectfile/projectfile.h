@@ -4,6 +4,7 @@
 // text lines of keyword lines and fixed-layout records.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -38,8 +39,12 @@ struct TLoadResult {
   // Audio events whose wave file is missing or unreadable; the program warns
   // with this count and text 268.
   int MissingWaves = 0;
-  // Records that were damaged and skipped.
+  // Lines that were damaged: skipped records, garbled texts, missing ends.
   int DamagedRecords = 0;
+  // What of the file was damaged or lost and where, one German line each
+  // ("Zeile 63: ..."); empty for a file as the writer wrote it. The show
+  // holds what could be read.
+  QStringList Damage;
   // Events and markers skipped because a time of theirs (with the block's
   // offset) lies beyond the largest show time.
   int LateRecords = 0;
@@ -52,9 +57,13 @@ struct TLoadResult {
 // extension is replaced by ".kd5" or ".kb5". The new file is written beside
 // the old one and renamed into place; the old one is kept as ".bak". On
 // failure Error says why, and the previous file and the modified flag stay as
-// they were. Success clears the modified flag.
+// they were. Success clears the modified flag. Text the file's code page
+// (Windows-1252) cannot hold is written with "?" for the characters it lacks
+// and stays whole in the show; Unwritable, when given, receives the fields
+// concerned, one German name each ("Titel von Dia A/5").
 bool SaveShow(TShow& Show, const QString& FileName, bool IsProject,
-              const TProjectFileOptions& Options, QString& Error);
+              const TProjectFileOptions& Options, QString& Error,
+              QStringList* Unwritable = nullptr);
 
 // Reads a project into the emptied show (the caller empties it and resets the
 // curves) or merges a block, adding Offset ms to every event time; merged

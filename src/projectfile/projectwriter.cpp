@@ -6,6 +6,7 @@
 #include "platform/safefile.h"
 #include "projectfile/projectfile.h"
 #include "projectfile/records.h"
+#include "show/dia.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -19,9 +20,10 @@ int32_t Clamp32(int64_t V) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-// Text of a record with a 16-bit length field.
-QByteArray Text16(const QString& Text) {
-  return ToCp1252(Text).left(0xFFFF);
+// "Dia A/5" or "Dia im Pool an Platz 12", for messages.
+QString SlideName(int Tray, int Position) {
+  return Tray >= 0 ? QStringLiteral("Dia %1/%2").arg(TrayLetter(Tray)).arg(Position)
+                   : QStringLiteral("Dia im Pool an Platz %1").arg(Position);
 }
 
 class TFileWriter {
@@ -53,6 +55,9 @@ class TShowWriter {
               TFileWriter& Out)
       : show_(Show), project_(IsProject), options_(Options), out_(Out) {}
 
+  // The fields whose text the code page cannot hold.
+  const QStringList& Unwritable() const { return unwritable_; }
+
   void Write() {
     WriteHeader();
     WriteCurves();
@@ -69,6 +74,28 @@ class TShowWriter {
 
  private:
   bool Wanted(bool Selected) const { return project_ || Selected; }
+
+  // Text in the file's code page; a field it cannot hold whole is noted
+  // with Field's name (made only then).
+  template <typename TField>
+  QByteArray Text(const QString& Value, TField Field) {
+    QByteArray bytes = ToCp1252(Value);
+    // Control characters and bytes the code page leaves undefined are what
+    // the reader takes for a garbled line; they become "?" too.
+    for (char& c : bytes) {
+      const auto b = static_cast<uint8_t>(c);
+      if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x81 || b == 0x8D ||
+          b == 0x8F || b == 0x90 || b == 0x9D)
+        c = '?';
+    }
+    if (FromCp1252(bytes) != Value) unwritable_ << Field();
+    return bytes;
+  }
+  // The same for a record with a 16-bit length field.
+  template <typename TField>
+  QByteArray Text16(const QString& Value, TField Field) {
+    return Text(Value, Field).left(0xFFFF);
+  }
 
   void WriteHeader() {
     int audio = 0, slides = 0, aux = 0;
@@ -136,7 +163,8 @@ class TShowWriter {
             .B(std::min<int>(curve.Values[static_cast<size_t>(k)], kCurveMax));
       out_.Line(points.Zeros(13));
       TRecordWriter name(kTagCurveName);
-      out_.Line(name.B(c).Bytes("=").Bytes(ToCp1252(curve.Name)));
+      out_.Line(name.B(c).Bytes("=").Bytes(Text(
+          curve.Name, [c] { return QStringLiteral("Name der Überblendkurve %1").arg(c + 1); })));
     }
   }
 
@@ -145,13 +173,16 @@ class TShowWriter {
       const TAudioTrack& track = show_.AudioTrack(t);
       TRecordWriter r(kTagAudioTrack);
       r.B(t).B(track.Muted() ? 1 : 0).BE32(track.Volume()).BE32(track.Panning()).BE32(0);
-      out_.Line(r.Bytes(ToCp1252(track.Title())));
+      out_.Line(r.Bytes(Text(track.Title(),
+                             [t] { return QStringLiteral("Titel der Audiospur %1").arg(t + 1); })));
     }
     for (int t = 0; t < kSlideTracks; ++t) {
       const TDiaTrack& track = show_.DiaTrack(t);
       TRecordWriter r(kTagSlideTrack);
       r.B(t).B(track.InActive() ? 1 : 0).Zeros(12);
-      out_.Line(r.Bytes(ToCp1252(track.Title())));
+      out_.Line(r.Bytes(Text(track.Title(), [t] {
+        return QStringLiteral("Titel der Diaspur %1").arg(TrayLetter(t));
+      })));
     }
   }
 
@@ -159,8 +190,12 @@ class TShowWriter {
     const TMarkerList& markers = show_.Markers();
     for (int i = 0; i < markers.Count(); ++i) {
       const TMarker& m = markers[i];
-      if (!m.Name.isEmpty()) out_.Keyword("3333", ToCp1252(m.Name));
-      if (!m.Comment.isEmpty()) out_.Keyword("4444", ToCp1252(m.Comment));
+      const auto where = [&m](const char* What) {
+        return QStringLiteral("%1 der Marke bei %2 ms").arg(QString::fromUtf8(What)).arg(m.Time);
+      };
+      if (!m.Name.isEmpty()) out_.Keyword("3333", Text(m.Name, [&] { return where("Name"); }));
+      if (!m.Comment.isEmpty())
+        out_.Keyword("4444", Text(m.Comment, [&] { return where("Kommentar"); }));
       TRecordWriter r(kTagMarker);
       r.B(m.Frozen ? 1 : 0).BE32(m.ID).BE32(m.CDControl).BE32(m.Time);
       r.BE32(static_cast<int32_t>(m.Color)).BE32(m.Flags).Zeros(13);
@@ -169,8 +204,12 @@ class TShowWriter {
   }
 
   void WriteSlide(uint32_t Tag, int First, int Index, const TDia& Dia) {
-    const QByteArray title = Text16(Dia.Title);
-    const QByteArray path = Text16(Dia.SourcePath);
+    const int tray = Tag == kTagTraySlide ? First : -1;
+    const QByteArray title = Text16(
+        Dia.Title, [&] { return QStringLiteral("Titel von %1").arg(SlideName(tray, Index)); });
+    const QByteArray path = Text16(Dia.SourcePath, [&] {
+      return QStringLiteral("Quellpfad von %1").arg(SlideName(tray, Index));
+    });
     TRecordWriter r(Tag);
     r.B(First).BE16(Index).BE32(static_cast<int32_t>(Dia.ID)).B(Dia.Fixed ? 1 : 0);
     r.B(Dia.Selected ? 1 : 0).BE16(static_cast<int>(title.size()));
@@ -198,7 +237,11 @@ class TShowWriter {
       for (int i = 0; i < track.Count(); ++i) {
         const TAuxCue& c = *track.Element(i);
         if (!Wanted(c.Selected)) continue;
-        const QByteArray title = Text16(c.Title);
+        const QByteArray title = Text16(c.Title, [&] {
+          return QStringLiteral("Titel des Aux-Events auf Aux-Spur %1 bei %2 ms")
+              .arg(t + 1)
+              .arg(c.Time());
+        });
         const int flags = (c.IsOn() ? 1 : 0) | (c.Freezed ? 2 : 0) | (c.Active ? 4 : 0);
         TRecordWriter r(kTagAux);
         r.B(t).BE32(c.Time()).BE32(c.RelayMask).BE32(c.DimmerMask).BE16(c.Level).BE32(c.Rate);
@@ -231,7 +274,12 @@ class TShowWriter {
 
   void WriteSample(int Track, const TSample& S) {
     out_.Keyword("WAVE", PathBytes(S.FileName()));
-    if (!S.Title.isEmpty()) out_.Keyword("3333", ToCp1252(S.Title));
+    if (!S.Title.isEmpty())
+      out_.Keyword("3333", Text(S.Title, [&] {
+                     return QStringLiteral("Titel des Audio-Events auf Audiospur %1 bei %2 ms")
+                         .arg(Track + 1)
+                         .arg(S.StartTime());
+                   }));
     const auto& cuts = S.Cuts();
     const int cutCount = std::min(static_cast<int>(cuts.size()), kMaxListEntries);
     TRecordWriter cut(kTagCuts);
@@ -272,6 +320,7 @@ class TShowWriter {
   bool project_;
   const TProjectFileOptions& options_;
   TFileWriter& out_;
+  QStringList unwritable_;
 };
 
 // A block carries the slides its selected events use, active or not.
@@ -295,7 +344,7 @@ void CountSelectedUses(TShow& Show) {
 }  // namespace
 
 bool SaveShow(TShow& Show, const QString& FileName, bool IsProject,
-              const TProjectFileOptions& Options, QString& Error) {
+              const TProjectFileOptions& Options, QString& Error, QStringList* Unwritable) {
   const QString target =
       ChangeExtension(FileName, IsProject ? QStringLiteral(".kd5") : QStringLiteral(".kb5"));
   TSafeFile file(target, Options.Sink);
@@ -308,7 +357,9 @@ bool SaveShow(TShow& Show, const QString& FileName, bool IsProject,
   }
   if (!IsProject) CountSelectedUses(Show);
   TFileWriter out(file, Options.Keys);
-  TShowWriter(Show, IsProject, Options, out).Write();
+  TShowWriter writer(Show, IsProject, Options, out);
+  writer.Write();
+  if (Unwritable) *Unwritable = writer.Unwritable();
   if (!out.Ok() || !file.Commit()) {
     file.Cancel();
     Error = file.ErrorText().isEmpty()

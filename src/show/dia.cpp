@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <mutex>
 #include <random>
 
@@ -111,33 +112,49 @@ QString TDia::NewPictureFileName() const {
 }
 
 bool TDia::ImportPicture(const QString& FileName) {
+  const QString side = StagePicture(FileName);
+  return !side.isEmpty() && PlacePicture(side);
+}
+
+QString TDia::StagePicture(const QString& FileName) {
   importError.clear();
   const QString ext = QFileInfo(FileName).suffix().toUpper();
   const bool bitmap = ext == QLatin1String("BMP") || Dirs().BitmapExtensions.contains(ext);
-  if (!bitmap && ext != QLatin1String("KDC")) return false;
+  if (!bitmap && ext != QLatin1String("KDC")) return QString();
   const TPictureConverter& convert = Dirs().Converter;
   if (!convert || Dirs().Dir.isEmpty()) {
     importError = QStringLiteral("Bilder können nicht importiert werden: kein Bildordner.");
-    return false;
+    return QString();
   }
   // Convert into a side file first, so a failed import keeps the old picture.
-  const QString target = NewPictureFileName();
-  const QString side = target + QStringLiteral(".new");
+  // One left by an import that was cut off is replaced here.
+  const QString side = StagedPictureFileName();
   QFile::remove(side);
   if (!convert(FileName, side)) {
     QFile::remove(side);
     if (importError.isEmpty())
       importError = QStringLiteral("„%1“ kann nicht importiert werden.").arg(FilePart(FileName));
-    return false;
-  }
-  QFile::remove(target);
-  if (!QFile::rename(side, target)) {
-    QFile::remove(side);
-    importError = QStringLiteral("Die Bilddatei „%1“ kann nicht ersetzt werden.").arg(target);
-    return false;
+    return QString();
   }
   if (bitmap) SourcePath = FileName;
   if (Title.isEmpty()) Title = QFileInfo(FilePart(FileName)).completeBaseName().toUpper();
+  return side;
+}
+
+QString TDia::StagedPictureFileName() const {
+  return NewPictureFileName() + QStringLiteral(".new");
+}
+
+bool TDia::PlacePicture(const QString& Side) {
+  importError.clear();
+  const QString target = NewPictureFileName();
+  // rename() replaces the old picture in one step: there is no moment without one.
+  if (std::rename(QFile::encodeName(Side).constData(), QFile::encodeName(target).constData()) !=
+      0) {
+    QFile::remove(Side);
+    importError = QStringLiteral("Die Bilddatei „%1“ kann nicht ersetzt werden.").arg(target);
+    return false;
+  }
   return true;
 }
 

@@ -52,6 +52,16 @@ class TDia {
   // reason in ImportError(). On success the caller forgets the ID in the
   // picture caches and records it in the store's new-picture list.
   bool ImportPicture(const QString& FileName);
+  // ImportPicture in two steps, for a caller that saves the show in between:
+  // StagePicture converts into a side file beside the picture file (its name
+  // is returned, StagedPictureFileName) and gives the slide the source's path
+  // and, when it has none, title; empty as ImportPicture fails or ignores the
+  // file, the slide then unchanged. A side file that an earlier import left
+  // when it was cut off is replaced. PlacePicture renames the side file over
+  // the picture file; on failure it removes the side file.
+  QString StagePicture(const QString& FileName);
+  bool PlacePicture(const QString& Side);
+  QString StagedPictureFileName() const;
   // Why the last ImportPicture of this thread failed (German); empty after a
   // success or an ignored file type.
   static QString ImportError();

@@ -260,21 +260,77 @@ TEST(Cli, InputsThatAreNoShowAreRefusedAndNothingIsWritten) {
   }
 }
 
-TEST(Cli, DamagedRecordsAreToldApartFromMissingWaves) {
+// A damaged project is refused with what was lost and where, unless
+// --salvage asks for what can be read; an intact one reads without a word.
+TEST(Cli, DamagedFilesAreRefusedUnlessSalvaged) {
   QTemporaryDir dir;
   const QString project = dir.filePath("show.kd5");
   ASSERT_EQ(RunCli({"convert", kShow, project}).ExitCode, 0);
-  // A line far beyond any record's length cannot be read: one damaged record.
+  const TRun intact = RunCli({"convert", project, dir.filePath("intact.json")});
+  EXPECT_EQ(intact.ExitCode, 0);
+  EXPECT_TRUE(intact.Err.isEmpty()) << intact.Err.toStdString();
+  // Cut off before the audio events' end.
   QFile f(project);
-  ASSERT_TRUE(f.open(QIODevice::Append));
-  f.write(QByteArray(5 << 20, '0') + "\r\n");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray whole = f.readAll();
   f.close();
-  const TRun r = RunCli({"convert", project, dir.filePath("back.json")});
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(whole.left(whole.lastIndexOf("\r\n", whole.size() - 3) + 2));
+  f.close();
+
+  const TRun refused = RunCli({"convert", project, dir.filePath("back.json")});
+  EXPECT_EQ(refused.ExitCode, 2);
+  const QString err = QString::fromUtf8(refused.Err);
+  EXPECT_TRUE(err.contains("vorzeitig") && err.contains("Audio-Events")) << err.toStdString();
+  EXPECT_TRUE(err.contains("--salvage")) << err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("back.json")));
+
+  const TRun salvaged = RunCli({"convert", project, dir.filePath("back.json"), "--salvage"});
+  EXPECT_EQ(salvaged.ExitCode, 0) << salvaged.Err.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(salvaged.Err).contains("Warnung:")) << salvaged.Err.toStdString();
+  EXPECT_FALSE(QString::fromUtf8(salvaged.Err).contains(kadrin::GetText(268)));
+  EXPECT_EQ(Dump(dir.filePath("back.json"))["slides"], Dump(kShow)["slides"]);
+}
+
+// Text the project file's code page cannot hold is written as "?" with a
+// warning naming each field; a JSON file keeps it.
+TEST(Cli, CharactersOutsideTheCodePageAreAWarning) {
+  QTemporaryDir dir;
+  QJsonObject show = Dump(kShow);
+  QJsonArray slides = show["slides"].toArray();
+  QJsonObject slide = slides[0].toObject();
+  slide["title"] = QStringLiteral("桜の写真");
+  slides[0] = slide;
+  show["slides"] = slides;
+  QJsonArray markers = show["markers"].toArray();
+  QJsonObject marker = markers[0].toObject();
+  marker["name"] = QStringLiteral("Anfang – Ä € ✓");
+  markers[0] = marker;
+  show["markers"] = markers;
+  const QString json = dir.filePath("jp.json");
+  QFile f(json);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QJsonDocument(show).toJson());
+  f.close();
+
+  const TRun r = RunCli({"convert", json, dir.filePath("jp.kd5")});
   EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-  EXPECT_TRUE(QString::fromUtf8(r.Err).contains("beschädigte Datensätze übersprungen: 1"))
-      << r.Err.toStdString();
-  EXPECT_FALSE(QString::fromUtf8(r.Err).contains(kadrin::GetText(268))) << r.Err.toStdString();
-  EXPECT_TRUE(QFileInfo::exists(dir.filePath("back.json")));
+  const QStringList lines = QString::fromUtf8(r.Err).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << r.Err.toStdString();
+  // Markers are written before the slides.
+  EXPECT_TRUE(lines[0].contains("Name der Marke")) << lines[0].toStdString();
+  const int tray = slide["tray"].toInt();
+  EXPECT_TRUE(lines[1].contains(
+      QStringLiteral("Titel von Dia %1/%2").arg(QChar('A' + tray)).arg(slide["position"].toInt())))
+      << lines[1].toStdString();
+  EXPECT_EQ(Dump(dir.filePath("jp.kd5"))["slides"].toArray()[0].toObject()["title"].toString(),
+            "????");
+
+  const TRun toJson = RunCli({"convert", json, dir.filePath("kopie.json")});
+  EXPECT_EQ(toJson.ExitCode, 0);
+  EXPECT_TRUE(toJson.Err.isEmpty()) << toJson.Err.toStdString();
+  EXPECT_EQ(Dump(dir.filePath("kopie.json"))["slides"].toArray()[0].toObject()["title"].toString(),
+            QStringLiteral("桜の写真"));
 }
 
 TEST(Cli, ANameThatIsNoUtf8IsExplained) {

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
@@ -154,6 +155,76 @@ TEST_F(CliPictures, PhotosOfOtherTypesImportAlike) {
     EXPECT_LT(std::abs(qRed(f.pixel(48, 64)) - 255) + qBlue(f.pixel(48, 64)), 24);
     EXPECT_LT(std::abs(qBlue(f.pixel(144, 64)) - 255) + qRed(f.pixel(144, 64)), 24);
   }
+}
+
+QByteArray Contents(const QString& Name) {
+  QFile f(Name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The picture takes the old one's place only once the show is saved: a save
+// that fails on a full disk, or a process killed while it saves, leaves the
+// old picture and the old show, and the next import clears what was left.
+TEST_F(CliPictures, PictureAndShowChangeTogether) {
+  ASSERT_EQ(Import("A", "1").ExitCode, 0);
+  // A show larger than a slide picture (about 74 kB): the limit below lets
+  // the picture be written but not the show.
+  QJsonObject show = QJsonDocument::fromJson(kShow).object();
+  QJsonArray slides = show["slides"].toArray();
+  for (int i = 0; i < 400; ++i)
+    slides.append(QJsonObject{{"tray", -1}, {"position", i}, {"title", QString(70, 'x')}});
+  show["slides"] = slides;
+  QFile f(Path("show.json"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QJsonDocument(show).toJson());
+  f.close();
+  ASSERT_EQ(Import("A", "1").ExitCode, 0);
+  const QString picture = Path("bilder/00001000.kdc");
+  const QByteArray oldShow = Contents(Path("show.json"));
+  const QByteArray oldPicture = Contents(picture);
+  ASSERT_GT(oldShow.size(), 120000);
+  ASSERT_GT(oldPicture.size(), 40000);
+  const QStringList oldPictures = QDir(Path("bilder")).entryList(QDir::Files);
+  QImage green(192, 128, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  ASSERT_TRUE(green.save(Path("gruen.png")));
+
+  struct TCase {
+    const char* Name;
+    const char* Tray;
+    const char* Place;
+    bool Kill;
+  } cases[] = {
+      {"full disk, slide there", "A", "1", false},
+      {"full disk, new slide", "C", "3", false},
+      {"killed while saving, slide there", "A", "1", true},
+      {"killed while saving, new slide", "C", "3", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::TRunOptions o;
+    o.Env = QProcessEnvironment::systemEnvironment();
+    o.Env.insert("XDG_CONFIG_HOME", Path("config"));
+    o.Env.insert("XDG_DATA_HOME", Path("data"));
+    o.FileSize = 100000;
+    o.FileSizeKills = c.Kill;
+    const TRun r = test::RunCli({"import-picture", Path("show.json"), c.Tray, c.Place,
+                                 Path("gruen.png"), "--picture-dir", Path("bilder")},
+                                o);
+    EXPECT_EQ(r.ExitCode, c.Kill ? -1 : 2) << r.Err.toStdString();
+    EXPECT_TRUE(Contents(Path("show.json")) == oldShow);
+    EXPECT_TRUE(Contents(picture) == oldPicture);
+    QStringList left = QDir(Path("bilder")).entryList(QDir::Files);
+    // Only a killed import leaves its side file, for the next one to clear.
+    if (c.Kill) left = left.filter(QRegularExpression("^(?!.*\\.new$)"));
+    EXPECT_EQ(left, oldPictures);
+  }
+  EXPECT_TRUE(QFile::exists(picture + ".new"));
+  const TRun r = Cli({"import-picture", Path("show.json"), "A", "1", Path("gruen.png"),
+                      "--picture-dir", Path("bilder")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_FALSE(QFile::exists(picture + ".new"));
+  EXPECT_EQ(QColor(Frame(2000, "gruen-frame.png").pixel(96, 64)), QColor(Qt::green));
 }
 
 TEST_F(CliPictures, RenderedVideoHasTheFramesOfTheScreen) {

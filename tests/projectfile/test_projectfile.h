@@ -44,10 +44,20 @@ inline QList<QByteArray> DecipherFile(const QString& Name,
 
 // Header lines 2..19 of a file written by hand.
 inline QList<QByteArray> HeaderLines() {
-  QList<QByteArray> lines{"KADRIN Data-File", "VersionID=51000", "AUDIOEVENTS=0",
-                          "SLIDEEVENTS=0",    "MEDIAEVENTS=0",   "AUXLINES=12"};
-  for (int i = 0; i < 12; ++i) lines.append("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  QList<QByteArray> lines{"KADRIN Data-File",
+                          "VersionID=51000",
+                          "AUDIOEVENTS=0",
+                          "SLIDEEVENTS=0",
+                          "MEDIAEVENTS=0",
+                          "AUXLINES=12",
+                          QByteArray("MIMA=").append(20, '\0')};
+  for (int i = 0; i < 11; ++i) lines.append("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   return lines;
+}
+
+// The three section ends that close every file.
+inline QList<QByteArray> EndLines() {
+  return {"EAUX", "EDIA", "EAUD"};
 }
 
 // Writes Lines (from line 2 on) enciphered behind a chain start.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "projectfile/linesource.h"
 #include "projectfile/records.h"
 #include "projectfile/test_projectfile.h"
 
@@ -99,7 +100,7 @@ TEST_F(ProjectFileDamage, DamagedRecordsAreSkippedAndCounted) {
        1},
       {"giant line", {giant}, 1},
       {"giant line with a partial last block", {giant + "12345"}, 1},
-      {"numbers out of range are ignored, not counted",
+      {"numbers out of range of the records this version writes are damage",
        {TRecordWriter(pf::kTagTraySlide).B(16).BE16(0).BE32(1).Zeros(6).Data(),
         TRecordWriter(pf::kTagPoolSlide).B(0).BE16(4000).BE32(1).Zeros(6).Data(),
         TRecordWriter(pf::kTagOldTraySlide).B(0).BE16(251).BE32(1).Zeros(1).Data(),
@@ -107,14 +108,26 @@ TEST_F(ProjectFileDamage, DamagedRecordsAreSkippedAndCounted) {
         TRecordWriter(pf::kTagAudioTrack).B(8).Zeros(13).Data(),
         TRecordWriter(pf::kTagAux).B(4).Zeros(24).Data(),
         TRecordWriter(pf::kTagOldTrayPath).B(0).BE16(0).Zeros(2).Bytes("C:\\x.bmp").Data()},
-       0},
+       6},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    // Each damage is followed by a sound line that must still be read.
+    // The header counts the event records there are; each damage is followed
+    // by a sound line that must still be read.
+    QList<QByteArray> header = HeaderLines();
+    int64_t counts[3] = {};
+    for (const QByteArray& line : c.Lines) {
+      const uint32_t tag = pf::LineTag(line);
+      counts[0] += tag == pf::kTagAudioEvent;
+      counts[1] += tag == pf::kTagSlideEvent;
+      counts[2] += tag == pf::kTagAux;
+    }
+    header[2] = "AUDIOEVENTS=" + QByteArray::number(counts[0]);
+    header[3] = "SLIDEEVENTS=" + QByteArray::number(counts[1]);
+    header[4] = "MEDIAEVENTS=" + QByteArray::number(counts[2]);
     ASSERT_TRUE(WriteCipherFile(
         Path("damaged.kd5"),
-        HeaderLines() + c.Lines + QList<QByteArray>{QByteArray("ENVT\x03=danach", 12), "EAUD"}));
+        header + c.Lines + QList<QByteArray>{QByteArray("ENVT\x03=danach", 12)} + EndLines()));
     TShow show;
     const TLoadResult result = LoadShow(show, Path("damaged.kd5"), true, 0, options_);
     EXPECT_TRUE(result.Ok);
@@ -175,6 +188,122 @@ TEST_F(ProjectFileDamage, TruncatedOrFlippedFilesLoadWhatIsSound) {
     EXPECT_GE(load(flipped, result), all - 3);
     EXPECT_TRUE(result.Ok);
   }
+}
+
+// The plain lines (from line 2) of a file the writer wrote.
+QList<QByteArray> PlainLines(const QString& Name, const TCipherKeys& Keys) {
+  QFile file(Name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  pf::TLineSource source(file, Keys);
+  bool malformed = false;
+  EXPECT_TRUE(source.Start(malformed));
+  QList<QByteArray> lines;
+  QByteArray line;
+  bool overlong = false;
+  while (source.Next(line, overlong)) lines.append(line);
+  return lines;
+}
+
+// A cut-off or flipped file still opens with what could be read, but the
+// caller learns what was lost and where; an intact file raises nothing.
+TEST_F(ProjectFileDamage, DamageIsToldWithItsLine) {
+  TShow show;
+  FromJson(show, kRichShow);
+  for (int t = 0; t < kSlideTracks; ++t) show.DiaTrack(t).SelectAll(true, -1);
+  Save(show, "rich.kd5");
+  Save(show, "rich.kb5", false);
+  TShow empty;
+  Save(empty, "leer.kd5");
+  // A control character in a title is written as "?", not as a byte the
+  // reader would take for damage.
+  TShow odd;
+  odd.DiaTrack(2).SetTitle(QStringLiteral("Zeile\u0001eins\u0081"));
+  Save(odd, "steuer.kd5");
+  for (const char* name : {"rich.kd5", "rich.kb5", "leer.kd5", "steuer.kd5"}) {
+    SCOPED_TRACE(name);
+    TShow loaded;
+    const TLoadResult r = LoadShow(loaded, Path(name), QString(name).endsWith("kd5"), 0, options_);
+    EXPECT_TRUE(r.Ok && r.Damage.isEmpty() && r.DamagedRecords == 0)
+        << r.Damage.join('\n').toStdString();
+  }
+
+  // The same lines behind a fixed chain start, so that every flip below
+  // garbles the same bytes on every run.
+  const QList<QByteArray> lines = PlainLines(Path("rich.kd5"), options_.Keys);
+  ASSERT_EQ(lines.last(), "EAUD");
+  ASSERT_TRUE(WriteCipherFile(Path("fest.kd5"), lines));
+  QFile file(Path("fest.kd5"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const auto load = [this](const QByteArray& Content, TShow& Loaded) {
+    QFile out(Path("damaged.kd5"));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(Content);
+    out.close();
+    return LoadShow(Loaded, Path("damaged.kd5"), true, 0, options_);
+  };
+  const auto lineOf = [&lines](const char* Tag) {
+    return static_cast<int>(lines.indexOf(QByteArray(Tag))) + 2;  // 1-based, after line 1
+  };
+  int firstSlide = 0;
+  while (pf::LineTag(lines[firstSlide]) != pf::kTagTraySlide) ++firstSlide;
+  firstSlide += 2;
+
+  // Cut after a whole line ("head -n"), or inside the last one.
+  struct TCut {
+    const char* Name;
+    int Lines;
+    int Chop;          // bytes taken off the end after that
+    const char* Lost;  // the first section named as lost
+  } cuts[] = {
+      {"header only", 7, 0, "Überblendkurven"},
+      {"inside the fillers", 15, 0, "Überblendkurven"},
+      {"inside the curves", 40, 0, "Überblendkurven"},
+      {"before the slides", firstSlide - 1, 0, "Marken"},
+      {"before the aux end", lineOf("EAUX") - 1, 0, "Aux-Events"},
+      {"before the slide events' end", lineOf("EDIA") - 1, 0, "Dia-Events"},
+      {"inside the last audio event", lineOf("EAUD") - 2, 0, "Audio-Events"},
+      {"before the audio end", lineOf("EAUD") - 1, 0, "Audio-Events"},
+      {"inside the audio end", lineOf("EAUD"), 5, "Audio-Events"},
+  };
+  for (const TCut& c : cuts) {
+    SCOPED_TRACE(c.Name);
+    qsizetype end = 0;
+    for (int n = 0; n < c.Lines; ++n) end = bytes.indexOf("\r\n", end) + 2;
+    TShow loaded;
+    const TLoadResult r = load(bytes.left(end - c.Chop), loaded);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    ASSERT_FALSE(r.Damage.isEmpty());
+    EXPECT_TRUE(r.Damage.last().contains(QStringLiteral("nach Zeile %1 vorzeitig").arg(c.Lines)))
+        << r.Damage.last().toStdString();
+    EXPECT_TRUE(r.Damage.last().contains(QString::fromUtf8(c.Lost)))
+        << r.Damage.last().toStdString();
+    EXPECT_TRUE(loaded.Modified());
+  }
+
+  // One flipped bit in the first digit of every line, and in every line end:
+  // tags, counts, section ends and the hex text itself give it away.
+  for (qsizetype start = 0, n = 1; start < bytes.size(); ++n) {
+    const qsizetype end = bytes.indexOf("\r\n", start);
+    for (const qsizetype at : {start, end, end + 1}) {
+      SCOPED_TRACE(testing::Message() << "line " << n << ", byte " << at - start);
+      QByteArray flipped = bytes;
+      flipped[at] = static_cast<char>(flipped[at] ^ 1);
+      TShow loaded;
+      const TLoadResult r = load(flipped, loaded);
+      EXPECT_TRUE(!r.Ok || !r.Damage.isEmpty());
+    }
+    start = end + 2;
+  }
+  // Where it can, the reason names the line.
+  qsizetype eaux = 0;
+  for (int n = 1; n < lineOf("EAUX"); ++n) eaux = bytes.indexOf("\r\n", eaux) + 2;
+  QByteArray flipped = bytes;
+  flipped[eaux] = static_cast<char>(flipped[eaux] ^ 1);
+  TShow loaded;
+  const TLoadResult r = load(flipped, loaded);
+  EXPECT_TRUE(r.Damage.join('\n').contains(QStringLiteral("Zeile %1:").arg(lineOf("EAUX"))))
+      << r.Damage.join('\n').toStdString();
 }
 
 TEST_F(ProjectFileDamage, FilesWithoutAProjectsHeaderAreRefused) {
@@ -244,20 +373,23 @@ TEST_F(ProjectFileDamage, AuxRecordsAreReadAsLaidOut) {
     int32_t Offset;
     int32_t Time;
     QString Title;
+    int Damaged = 0;
   };
   const TCase cases[] = {
-      {"length field beyond the line", aux(1000, 60000, "Licht"), 0, 1000, "Licht"},
-      {"length field zero", aux(1000, 0, "Licht"), 0, 1000, "Licht"},
+      // A wrong length field is damage; the title is read all the same.
+      {"length field beyond the line", aux(1000, 60000, "Licht"), 0, 1000, "Licht", 1},
+      {"length field zero", aux(1000, 0, "Licht"), 0, 1000, "Licht", 1},
       {"title longer than 80", aux(1000, 100, long100), 0, 1000, QString(80, 'L')},
       {"negative time", aux(-500, 5, "Davor"), 0, 0, "Davor"},
       {"offset takes it below zero", aux(1000, 5, "Block"), -3000, 0, "Block"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    ASSERT_TRUE(WriteCipherFile(Path("aux.kb5"), HeaderLines() + QList<QByteArray>{c.Record}));
+    ASSERT_TRUE(
+        WriteCipherFile(Path("aux.kb5"), HeaderLines() + QList<QByteArray>{c.Record} + EndLines()));
     TShow show;
     const TLoadResult result = LoadShow(show, Path("aux.kb5"), false, c.Offset, options_);
-    EXPECT_EQ(result.Failures, 0);
+    EXPECT_EQ(result.Failures, c.Damaged);
     ASSERT_EQ(show.AuxTrack(2).Count(), 1);
     const TAuxCue& cue = *show.AuxTrack(2).Element(0);
     EXPECT_EQ(cue.Time(), c.Time);
@@ -290,12 +422,15 @@ TEST_F(ProjectFileDamage, OlderRecordsAndWindowsPathsAreRead) {
           .B(0)
           .Bytes("Pool \xE4")
           .Data(),
-      TRecordWriter(pf::kTagOldPoolPath).B(0).BE16(12).Zeros(2).Bytes("D:\\x.bmp").Data(),
+      TRecordWriter(pf::kTagOldPoolPath).B(0).BE16(12).Zeros(2).Bytes("D:\\x.bmp").Data(), "EAUX",
+      "EDIA",
       // The wave lies next to the project, not where the old path says.
       "WAVE=C:\\Klang\\b.wav", Cuts(0), AudioEvent(2, 3000, 1000),
       TRecordWriter(pf::kTagOldEnvelope).BE32(2).BE32(0).BE32(16384).BE32(500).BE32(8000).Data(),
       "EAUD"};
-  ASSERT_TRUE(WriteCipherFile(Path("alt.kd4"), HeaderLines() + lines));
+  QList<QByteArray> header = HeaderLines();
+  header[2] = "AUDIOEVENTS=1";
+  ASSERT_TRUE(WriteCipherFile(Path("alt.kd4"), header + lines));
   TShow show;
   const TLoadResult result = LoadShow(show, Path("alt.kd4"), true, 0, options_);
   EXPECT_EQ(result.Failures, 0);

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <csignal>
 
 namespace kadrin::test {
 
@@ -25,18 +26,31 @@ struct TRunOptions {
   QProcessEnvironment Env;  // empty: the test's own
   rlim_t OpenFiles = 0;     // > 0: the program starts with this soft limit of open files
   int LimitMs = 120000;     // killed after this long
+  // > 0: the program writes no file beyond this many bytes, as on a disk that
+  // fills up; a write past it fails, or with FileSizeKills ends the program
+  // there (the system's signal for it), as a kill part-way through would.
+  rlim_t FileSize = 0;
+  bool FileSizeKills = false;
 };
 
 inline void StartProgram(QProcess& P, const QString& Program, const QStringList& Args,
                          const TRunOptions& Options = {}) {
   if (!Options.Env.isEmpty()) P.setProcessEnvironment(Options.Env);
-  if (const rlim_t files = Options.OpenFiles; files > 0) {
-    P.setChildProcessModifier([files] {
-      rlimit limit{};
-      ::getrlimit(RLIMIT_NOFILE, &limit);
-      limit.rlim_cur = files;
-      ::setrlimit(RLIMIT_NOFILE, &limit);
-    });
+  if (Options.OpenFiles > 0 || Options.FileSize > 0) {
+    P.setChildProcessModifier(
+        [files = Options.OpenFiles, size = Options.FileSize, kills = Options.FileSizeKills] {
+          rlimit limit{};
+          if (files > 0) {
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = files;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+          }
+          if (size > 0) {
+            limit = {size, size};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, kills ? SIG_DFL : SIG_IGN);
+          }
+        });
   }
   P.start(Program, Args);
 }

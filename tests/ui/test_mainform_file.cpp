@@ -28,7 +28,7 @@ class TScriptedForm : public TMainForm {
   std::deque<QMessageBox::StandardButton> answers;
   std::deque<QString> fileNames;  // open and save dialogs; "" = cancelled
   std::deque<int> choices;        // questions with buttons of their own
-  QStringList questions, errors;
+  QStringList questions, errors, infos;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -59,6 +59,7 @@ class TScriptedForm : public TMainForm {
     choices.pop_front();
     return c;
   }
+  void ShowInfo(const QString& Text) override { infos << Text; }
 
  private:
   QString Next() {
@@ -91,6 +92,59 @@ void Trigger(TMainForm& F, const char* Action) {
   QAction* a = F.MenuAction(QString::fromLatin1(Action));
   ASSERT_TRUE(a) << Action;
   a->trigger();
+}
+
+// A damaged project opens with what could be read; the user is told what
+// was lost and where, and the project is modified, so saving over the file
+// is the user's decision. An intact one opens without a word.
+TEST(MainFormFile, ADamagedProjectIsToldAndLeftModified) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("show.kd5");
+  {
+    TScriptedForm form;
+    AddEvent(form.Show(), 1000);
+    ASSERT_TRUE(form.SaveProject(path));
+  }
+  TScriptedForm intact;
+  ASSERT_TRUE(intact.LoadProject(path));
+  EXPECT_TRUE(intact.errors.isEmpty()) << intact.errors.join('\n').toStdString();
+  EXPECT_FALSE(intact.Document().Modified());
+
+  // Cut off in the middle of the slide events.
+  const QByteArray whole = Bytes(path);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(whole.left(whole.indexOf("\r\n", whole.size() / 2 + 40) + 2));
+  f.close();
+  TScriptedForm form;
+  ASSERT_TRUE(form.LoadProject(path));
+  ASSERT_EQ(form.errors.size(), 1);
+  EXPECT_TRUE(form.errors[0].contains("beschädigt") && form.errors[0].contains("Zeile") &&
+              form.errors[0].contains("vorzeitig"))
+      << form.errors[0].toStdString();
+  EXPECT_TRUE(form.Document().Modified());
+  EXPECT_EQ(form.Document().FileName(), QFileInfo(path).absoluteFilePath());
+}
+
+// Text the project file's code page cannot hold stays in the show; the user
+// learns which fields after each save, once.
+TEST(MainFormFile, TextTheFileCannotHoldIsToldAfterEachSave) {
+  QTemporaryDir dir;
+  TScriptedForm form;
+  AddEvent(form.Show(), 1000);
+  form.Show().DiaTrack(1).SetTitle(QStringLiteral("Ünterwegs €"));
+  ASSERT_TRUE(form.SaveProject(dir.filePath("show.kd5")));
+  EXPECT_TRUE(form.infos.isEmpty()) << form.infos.join('\n').toStdString();
+
+  form.Show().DiaTrack(1).SetTitle(QStringLiteral("東京"));
+  for (int save = 1; save <= 2; ++save) {
+    ASSERT_TRUE(form.SaveProject(dir.filePath("show.kd5")));
+    ASSERT_EQ(form.infos.size(), save);
+    EXPECT_TRUE(form.infos.last().contains("Titel der Diaspur B"))
+        << form.infos.last().toStdString();
+    EXPECT_EQ(form.Show().DiaTrack(1).Title(), QStringLiteral("東京"));
+  }
+  EXPECT_TRUE(form.errors.isEmpty());
 }
 
 // "Neues Projekt" over a changed, saved-once project: each answer to the

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 #include <span>
@@ -21,6 +22,7 @@ class QMenu;
 
 namespace kadrin {
 
+struct TLoadResult;
 class TProjectDocument;
 class TShow;
 class TArrangerForm;
@@ -143,6 +145,11 @@ class TMainForm : public QMainWindow {
   // message that is no error.
   virtual QString AskFolder(const QString& Title);
   virtual void ShowInfo(const QString& Text);
+  // What a load of File found damaged or missing, for one message; empty when
+  // all was read.
+  static QString LoadProblems(const QString& File, const TLoadResult& Result);
+  // Tells the user once, after a save, which fields lost characters there.
+  void TellUnwritable(const QString& File, const QStringList& Fields);
 
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -218,15 +218,8 @@ bool TMainForm::LoadProject(const QString& FileName) {
         layout_.ReadStandard(screenWidth, mainHeight);
       ApplySettings();
       arranger_->LoadView(file);
-      if (r.MissingWaves > 0)
-        ShowError(QStringLiteral("%1: %2 %3")
-                      .arg(QFileInfo(FileName).fileName())
-                      .arg(r.MissingWaves)
-                      .arg(GetText(268)));
-      else if (r.DamagedRecords > 0)
-        ShowError(QStringLiteral("%1: %2 beschädigte Einträge wurden übersprungen.")
-                      .arg(QFileInfo(FileName).fileName())
-                      .arg(r.DamagedRecords));
+      if (const QString problems = LoadProblems(FileName, r); !problems.isEmpty())
+        ShowError(problems);
     } else {
       ApplyFileOptions(*document_, settings_);
     }
@@ -240,6 +233,49 @@ bool TMainForm::LoadProject(const QString& FileName) {
   return ok;
 }
 
+QString TMainForm::LoadProblems(const QString& File, const TLoadResult& Result) {
+  const QString name = QFileInfo(File).fileName();
+  QString text;
+  if (!Result.Damage.isEmpty()) {
+    text = QStringLiteral(
+               "Die Datei „%1“ ist beschädigt. Geladen wurde, was lesbar war; verloren oder "
+               "verfälscht sein kann:\n")
+               .arg(name);
+    for (const QString& reason : Result.Damage) text += QStringLiteral("• %1\n").arg(reason);
+    text += QStringLiteral(
+        "Das Projekt gilt darum als geändert. Prüfen Sie es, bevor Sie es speichern; wer die "
+        "beschädigte Datei behalten will, speichert unter einem neuen Namen.");
+  }
+  if (Result.MissingWaves > 0)
+    text += QStringLiteral("%1%2: %3 %4")
+                .arg(text.isEmpty() ? QString() : QStringLiteral("\n\n"), name)
+                .arg(Result.MissingWaves)
+                .arg(GetText(268));
+  if (Result.LateRecords > 0)
+    text += QStringLiteral(
+                "%1%2: %3 Einträge nach dem Ende der größten Showzeit wurden "
+                "übersprungen.")
+                .arg(text.isEmpty() ? QString() : QStringLiteral("\n\n"), name)
+                .arg(Result.LateRecords);
+  return text;
+}
+
+void TMainForm::TellUnwritable(const QString& File, const QStringList& Fields) {
+  if (Fields.isEmpty()) return;
+  constexpr int kListed = 20;
+  QString text = QStringLiteral(
+                     "„%1“ ist gespeichert. Einige Texte enthalten Zeichen, die die Datei "
+                     "(Zeichensatz Windows-1252) nicht aufnehmen kann; dort stehen „?“ dafür:\n")
+                     .arg(QFileInfo(File).fileName());
+  for (const QString& field : Fields.mid(0, kListed)) text += QStringLiteral("• %1\n").arg(field);
+  if (Fields.size() > kListed)
+    text += QStringLiteral("• … und %1 weitere\n").arg(Fields.size() - kListed);
+  text += QStringLiteral(
+      "Im geöffneten Projekt bleiben die Texte vollständig; nach dem Schließen sind sie "
+      "verloren. Ersetzen Sie die Zeichen, wenn sie erhalten bleiben sollen.");
+  ShowInfo(text);
+}
+
 bool TMainForm::SaveProject(const QString& FileName) {
   QString target = FileName;
   if (target.isEmpty()) {
@@ -248,10 +284,12 @@ bool TMainForm::SaveProject(const QString& FileName) {
     if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".kd5");
   }
   QString error;
-  if (!document_->Save(target, error)) {
+  QStringList unwritable;
+  if (!document_->Save(target, error, &unwritable)) {
     ShowError(error);
     return false;
   }
+  TellUnwritable(document_->FileName(), unwritable);
   // The settings and the window layout travel with the project.
   TIniFile layout;
   TIniFile::Read(TSettings::LayoutFileName(document_->FileName()), layout);

@@ -162,15 +162,17 @@ void TMainForm::SaveBlock1Click() {
   if (name.isEmpty()) return;
   const QString target = ChangedExtension(name, ".kb5");
   QString error;
+  QStringList unwritable;
   bool ok = false;
   {
     TWaitCursor wait;
-    ok = SaveShow(*show_, target, false, document_->Options, error);
+    ok = SaveShow(*show_, target, false, document_->Options, error, &unwritable);
   }
   if (!ok) {
     ShowError(error);
     return;
   }
+  TellUnwritable(target, unwritable);
   WriteLayoutFile(target);
 }
 
@@ -203,16 +205,10 @@ void TMainForm::LoadBlock(bool AtLocator) {
     edit.Commit();
     RedrawTracks(true);
   }
-  const QString file = QFileInfo(name).fileName();
   if (!r.Ok)
     ShowError(r.Error);
-  else if (r.MissingWaves > 0)
-    ShowError(QStringLiteral("%1: %2 %3").arg(file).arg(r.MissingWaves).arg(GetText(268)));
-  else if (r.DamagedRecords + r.LateRecords > 0)
-    ShowError(QStringLiteral("%1: %2 Einträge wurden übersprungen (beschädigt oder nach dem "
-                             "Ende der Show).")
-                  .arg(file)
-                  .arg(r.DamagedRecords + r.LateRecords));
+  else if (const QString problems = LoadProblems(name, r); !problems.isEmpty())
+    ShowError(problems);
 }
 
 void TMainForm::BitmapsExportieren1Click() {
