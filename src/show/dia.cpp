@@ -6,6 +6,8 @@
 #include <mutex>
 #include <random>
 
+#include "platform/userfiles.h"
+
 namespace kadrin {
 
 namespace {
@@ -143,7 +145,8 @@ bool TDia::ImportPicture(const QString& FileName) {
 
 bool TDia::DeletePicture() const {
   const QString name = PictureFileName();
-  return !name.isEmpty() && QFile::remove(name);
+  QString error;
+  return !name.isEmpty() && MoveToTrash(name, error);
 }
 
 TDia* TDia::Duplicate() const {
