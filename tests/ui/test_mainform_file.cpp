@@ -17,48 +17,13 @@
 #include "show/diatrack.h"
 #include "show/show.h"
 #include "ui/playback/statuswindow.h"
+#include "ui/scripted_form.h"
 #include "ui/shell/mainform.h"
 
 namespace kadrin {
 namespace {
 
-// The main window with a user who answers from a script.
-class TScriptedForm : public TMainForm {
- public:
-  std::deque<QMessageBox::StandardButton> answers;
-  std::deque<QString> fileNames;  // open and save dialogs; "" = cancelled
-  QStringList questions, errors;
-
- protected:
-  QString AskOpenFileName(const QString&, const QString&, const QString&) override {
-    return Next();
-  }
-  QString AskSaveFileName(const QString&, const QString&, const QString&) override {
-    return Next();
-  }
-  QMessageBox::StandardButton Ask(const QString& Text, QMessageBox::StandardButtons) override {
-    questions << Text;
-    if (answers.empty()) {
-      ADD_FAILURE() << "unexpected question: " << Text.toStdString();
-      return QMessageBox::Cancel;
-    }
-    const auto a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void ShowError(const QString& Text) override { errors << Text; }
-
- private:
-  QString Next() {
-    if (fileNames.empty()) {
-      ADD_FAILURE() << "unexpected file dialog";
-      return QString();
-    }
-    const QString n = fileNames.front();
-    fileNames.pop_front();
-    return n;
-  }
-};
+using test::TScriptedForm;
 
 void AddEvent(TShow& Show, int32_t Start) {
   TCue c;

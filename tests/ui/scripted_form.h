@@ -1,0 +1,63 @@
+#pragma once
+// The main window with a user who answers from a script: the questions, the
+// file and folder dialogs, and what the window tells, for the tests of the
+// file commands.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "ui/shell/mainform.h"
+
+namespace kadrin::test {
+
+class TScriptedForm : public TMainForm {
+ public:
+  std::deque<QMessageBox::StandardButton> answers;
+  std::deque<QString> fileNames;  // file and folder dialogs; "" = cancelled
+  QStringList questions, errors, infos;
+  // The button each question offered as its default, in order.
+  std::vector<QMessageBox::StandardButton> defaults;
+  // Questions go to the real message box (the test answers it there).
+  bool realQuestions = false;
+
+ protected:
+  QString AskOpenFileName(const QString&, const QString&, const QString&) override {
+    return Next();
+  }
+  QString AskSaveFileName(const QString&, const QString&, const QString&) override {
+    return Next();
+  }
+  QString AskFolder(const QString&) override { return Next(); }
+  QMessageBox::StandardButton Ask(const QString& Text, QMessageBox::StandardButtons Buttons,
+                                  QMessageBox::StandardButton Default) override {
+    questions << Text;
+    defaults.push_back(Default);
+    if (realQuestions) return TMainForm::Ask(Text, Buttons, Default);
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << Text.toStdString();
+      return QMessageBox::Cancel;
+    }
+    const auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void ShowError(const QString& Text) override { errors << Text; }
+  void ShowInfo(const QString& Text) override { infos << Text; }
+
+ private:
+  QString Next() {
+    if (fileNames.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return QString();
+    }
+    const QString n = fileNames.front();
+    fileNames.pop_front();
+    return n;
+  }
+};
+
+}  // namespace kadrin::test
