@@ -108,14 +108,7 @@ void TAuxPanel::RenderSlice(int32_t A, int32_t B) {
   const QRect slice(QPoint(std::min(x1, x2), 0), QPoint(std::max(x1, x2), height() - 1));
   p.setClipRect(slice);
   p.fillRect(slice, Color());
-  if (track_ && track_->DrawTitle()) {
-    const QFontMetrics fm(font());
-    if (fm.height() < height() - 5) {
-      p.setFont(font());
-      p.setPen(GridColor);
-      p.drawText(rect(), Qt::AlignCenter, track_->Title());
-    }
-  }
+  if (track_ && track_->DrawTitle()) DrawTrackTitle(p, track_->Title());
   DrawGridLines(p, A, B);
   if (!track_ || track_->Count() == 0) return;
   // Every event is 50 pixels long, so one starting that far before the

@@ -113,14 +113,7 @@ void TDiaPanel::RenderSlice(int32_t A, int32_t B) {
   QPainter p(&buffer_);
   p.setClipRect(slice);
   fill.Fill(slice, Color().rgb());
-  if (drawTitle_ && track_) {
-    const QFontMetrics fm(font());
-    if (fm.height() < height() - 5) {
-      p.setFont(font());
-      p.setPen(GridColor);
-      p.drawText(rect(), Qt::AlignCenter, track_->Title());
-    }
-  }
+  if (drawTitle_ && track_) DrawTrackTitle(p, track_->Title());
   DrawGridLines(p, A, B);
   if (!track_ || track_->Count() == 0) return;
   int first = track_->FirstAtOrAfter(A + 1) - 1;

@@ -1,5 +1,6 @@
 #include "ui/timeline/mediapanel.h"
 
+#include <QFontMetrics>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
@@ -158,6 +159,13 @@ void TMediaPanel::PrepareBuffer(QPainter& P) {
   bufferValid_ = true;
   BeforeFullRender();
   RenderSlice(DispMin(), DispMax());
+}
+
+void TMediaPanel::DrawTrackTitle(QPainter& P, const QString& Title) const {
+  if (QFontMetrics(font()).height() >= height() - 5) return;
+  P.setFont(font());
+  P.setPen(GridColor);
+  P.drawText(rect(), Qt::AlignCenter, Title);
 }
 
 void TMediaPanel::resizeEvent(QResizeEvent* event) {

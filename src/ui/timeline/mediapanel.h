@@ -86,6 +86,9 @@ class TMediaPanel : public TBasePanel {
   // ratio and paints that, with the cursors on top.
   // Draws the time span From..To into the picture.
   virtual void RenderSlice(int32_t From, int32_t To) = 0;
+  // The track's title across the picture, in the grid colour, where the
+  // panel is tall enough for it.
+  void DrawTrackTitle(QPainter& P, const QString& Title) const;
   // Called before the whole picture is drawn anew.
   virtual void BeforeFullRender() {}
   // The picture is out of date: the next paint draws it whole.
