@@ -156,9 +156,11 @@ QJsonObject ExportJson(const TExportResult& Result, const char* DoneName) {
   QJsonArray failed;
   for (const TExportFailure& f : Result.Failed)
     failed.append(QJsonObject{{"file", f.File}, {"error", f.Error}});
-  return QJsonObject{{DoneName, QJsonArray::fromStringList(Result.Done)},
-                     {"skipped", QJsonArray::fromStringList(Result.Skipped)},
-                     {"failed", failed}};
+  QJsonObject json{{DoneName, QJsonArray::fromStringList(Result.Done)},
+                   {"skipped", QJsonArray::fromStringList(Result.Skipped)},
+                   {"failed", failed}};
+  if (!Result.Refusal.isEmpty()) json.insert("refusal", Result.Refusal);
+  return json;
 }
 
 // Slide pictures live in the picture folder; without --picture-dir that is
@@ -185,6 +187,7 @@ bool ParseExportArgs(const QStringList& Args, QStringList& Positional, QStringLi
 
 int ReportExport(const TExportResult& Result, const char* DoneName) {
   for (const TExportFailure& f : Result.Failed) Note(f.Error);
+  if (!Result.Refusal.isEmpty()) Note(Result.Refusal);
   PrintJson(ExportJson(Result, DoneName));
   return Result.Ok() ? 0 : kCliFault;
 }
@@ -227,9 +230,12 @@ int DeletePicturesCommand(const QStringList& Args, TShowReader Read) {
     return Fail(QStringLiteral("Aufruf: delete-pictures SHOW [--picture-dir ORDNER]"));
   TShow show;
   if (!Read(positional[0], show, error)) return Fail(error);
+  // The same rule as in the program: only from the show's own folder, into
+  // the trash.
   TProjectExport exporter(show);
+  exporter.ProjectFile = positional[0];
   exporter.OnFile = [](int, int, const QString& File) {
-    Note(QStringLiteral("Lösche  %1").arg(QFileInfo(File).fileName()));
+    Note(QStringLiteral("In den Papierkorb  %1").arg(QFileInfo(File).fileName()));
   };
   return ReportExport(exporter.DeletePictures(), "deleted");
 }

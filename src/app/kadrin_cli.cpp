@@ -69,7 +69,7 @@ const char* const kUsage =
     "  kadrin-cli export-project SHOW ORDNER --pictures|--waves|--all [--picture-dir ORDNER]\n"
     "                                       Bilder, Wave-Dateien oder alles in ORDNER kopieren\n"
     "  kadrin-cli delete-pictures SHOW [--picture-dir ORDNER]\n"
-    "                                       die Bilddateien der Dias löschen\n"
+    "                                       die Bilddateien der Dias in den Papierkorb legen\n"
     "  kadrin-cli record AUS.wav --seconds N [--auto-start DB] [--rate 44100|48000] [--device ID]\n"
     "                                       N Sekunden von der Soundkarte aufnehmen (mit\n"
     "                                       --auto-start erst ab einem Pegel über DB)\n"

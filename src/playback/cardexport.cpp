@@ -14,11 +14,6 @@ namespace kadrin {
 
 namespace {
 
-QString AppDataFile(const char* Name) {
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-      .filePath(QString::fromLatin1(Name));
-}
-
 // Why Program cannot run, or empty when it looks runnable.
 QString ProgramFault(const QString& Program) {
   const QString path =
@@ -32,7 +27,7 @@ QString ProgramFault(const QString& Program) {
 }  // namespace
 
 QString TCardExport::DefaultTempWaveFile() {
-  return AppDataFile("temp.wav");
+  return TSettings::DefaultTempWaveFile();
 }
 
 QString TCardExport::DefaultProgram() {

@@ -41,6 +41,7 @@ bool TProjectDocument::Save(const QString& FileName, QString& Error, QStringList
     return false;
   }
   const bool wasModified = show_.Modified();
+  pictureProblems_.clear();
   if (!SaveShow(show_, target, true, Options, Error, Unwritable)) {
     show_.SetModified(wasModified);
     return false;
@@ -49,12 +50,12 @@ bool TProjectDocument::Save(const QString& FileName, QString& Error, QStringList
   if (!fileName_.endsWith(QLatin1String(".kd5"), Qt::CaseInsensitive))
     fileName_ = QFileInfo(fileName_).path() + QLatin1Char('/') +
                 QFileInfo(fileName_).completeBaseName() + QStringLiteral(".kd5");
-  show_.Dias().PicturesSaved();
+  pictureProblems_ = show_.Dias().PicturesSaved();
   return true;
 }
 
 void TProjectDocument::Discard() {
-  show_.Dias().PicturesDiscarded();
+  pictureProblems_ = show_.Dias().PicturesDiscarded();
 }
 
 QString TProjectDocument::AutosaveFileName(const QString& ProgramFolder) const {

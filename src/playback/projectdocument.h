@@ -5,6 +5,7 @@
 // here, so the tests and the command line take the same path.
 
 #include <QString>
+#include <QStringList>
 
 #include "projectfile/projectfile.h"
 
@@ -36,13 +37,17 @@ class TProjectDocument {
   TLoadResult Open(const QString& FileName);
   // Writes the project under FileName, or under the current name when that is
   // empty (which must not be empty then). On success the name becomes the
-  // current one, the picture files of deleted slides go and the project is no
-  // longer modified. On failure the old file, the name and the modified flag
-  // stay as they were and Error says why. Unwritable receives the fields whose
-  // text the file's code page cannot hold (see SaveShow).
+  // current one, the picture files of deleted slides go to the trash and the
+  // project is no longer modified. On failure the old file, the name and the
+  // modified flag stay as they were and Error says why. Unwritable receives the
+  // fields whose text the file's code page cannot hold (see SaveShow).
   bool Save(const QString& FileName, QString& Error, QStringList* Unwritable = nullptr);
-  // The user declined to save: the picture files made since the last save go.
+  // The user declined to save: the picture files made since the last save go
+  // to the trash.
   void Discard();
+  // The picture files the last Save or Discard could not put into the trash,
+  // each with its reason in German; they are still there.
+  const QStringList& PictureProblems() const { return pictureProblems_; }
 
   // Where autosave writes: "autosave.kd5" beside the project, or in
   // ProgramFolder for an unnamed one.
@@ -57,6 +62,7 @@ class TProjectDocument {
  private:
   TShow& show_;
   QString fileName_;
+  QStringList pictureProblems_;
   int autosaveCount_ = 0;
 };
 

@@ -13,6 +13,8 @@
 
 #include "platform/safefile.h"
 #include "platform/syserror.h"
+#include "platform/userfiles.h"
+#include "playback/projectdocument.h"
 #include "show/dia.h"
 #include "show/show.h"
 
@@ -139,17 +141,79 @@ TExportResult TProjectExport::Export(TExportKind Kind, const QString& Folder) {
   return result;
 }
 
+TPictureDeletion TProjectExport::PlanPictureDeletion() const {
+  TPictureDeletion plan;
+  const QStringList pictures = PictureFiles(show_);
+  if (ProjectFile.isEmpty()) {
+    plan.Kept = pictures;
+    plan.Refusal = QStringLiteral(
+        "Das Projekt ist noch nicht gesichert. Bilder werden nur aus dem Ordner eines Projektes "
+        "gelöscht, den kein anderes Projekt nutzt; es wurde nichts gelöscht.");
+    return plan;
+  }
+  const QFileInfo project(ProjectFile);
+  const QDir folder(project.absolutePath());
+  const QString own = folder.canonicalPath();
+  // Another project or block beside this one may use the same pictures (a
+  // copy saved under a new name in the same folder does).
+  QStringList others;
+  const QStringList names = folder.entryList({"*.kd5", "*.kd4", "*.kb5"}, QDir::Files);
+  for (const QString& name : names) {
+    if (name == project.fileName() ||
+        name.compare(QLatin1String(TProjectDocument::kAutosaveName), Qt::CaseInsensitive) == 0)
+      continue;
+    others << name;
+  }
+  if (!others.isEmpty()) {
+    plan.Kept = pictures;
+    plan.Refusal = QStringLiteral(
+                       "Im Projektordner „%1“ liegen weitere Projekte (%2), die dieselben Bilder "
+                       "nutzen können; es wurde nichts gelöscht.")
+                       .arg(QDir::toNativeSeparators(folder.absolutePath()),
+                            others.join(QStringLiteral(", ")));
+    return plan;
+  }
+  for (const QString& file : pictures) {
+    const QFileInfo info(file);
+    if (!own.isEmpty() && info.canonicalFilePath().startsWith(own + QLatin1Char('/'))) {
+      plan.Files << file;
+      if (!plan.Folders.contains(info.absolutePath())) plan.Folders << info.absolutePath();
+    } else {
+      plan.Kept << file;
+    }
+  }
+  if (plan.Files.isEmpty() && !plan.Kept.isEmpty())
+    plan.Refusal = QStringLiteral(
+                       "Die Bilder des Projektes liegen außerhalb seines Ordners „%1“ (in „%2“), "
+                       "wo auch andere Projekte sie nutzen können; es wurde nichts gelöscht.")
+                       .arg(QDir::toNativeSeparators(folder.absolutePath()),
+                            QDir::toNativeSeparators(QFileInfo(plan.Kept.front()).absolutePath()));
+  return plan;
+}
+
 TExportResult TProjectExport::DeletePictures() {
   TExportResult result;
-  const QStringList files = PictureFiles(show_);
-  int index = 0;
-  EachFile(files, index, static_cast<int>(files.size()), OnFile, result,
-           [](const QString& File, QString& Error) {
-             if (::unlink(QFile::encodeName(File).constData()) == 0) return true;
-             Error = QStringLiteral("Die Datei „%1“ kann nicht gelöscht werden: %2")
-                         .arg(File, SystemErrorText(errno));
-             return false;
-           });
+  const TPictureDeletion plan = PlanPictureDeletion();
+  result.Refusal = plan.Refusal;
+  const int count = static_cast<int>(plan.Files.size());
+  for (int i = 0; i < count; ++i) {
+    const QString& file = plan.Files[i];
+    if (OnFile) OnFile(i, count, file);
+    QString error;
+    if (MoveToTrash(file, error)) {
+      result.Done.append(file);
+    } else if (!QFileInfo::exists(file)) {
+      result.Skipped.append(file);
+    } else {
+      // Without a trash nothing more is deleted: the user decides.
+      result.Failed.push_back({file, error});
+      result.Refusal =
+          QStringLiteral(
+              "Die übrigen %1 Bilder bleiben ebenfalls; es wurde nichts weiter gelöscht.")
+              .arg(count - i - 1);
+      break;
+    }
+  }
   return result;
 }
 

@@ -1,8 +1,9 @@
 #include "playback/remotetext.h"
 
-#include <QStandardPaths>
 #include <algorithm>
 #include <limits>
+
+#include "platform/userfiles.h"
 
 namespace kadrin {
 
@@ -89,9 +90,7 @@ QByteArray RequestLine(const QString& Topic, const QString& Item) {
 }
 
 QString RemoteSocketPath(const QString& Service) {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-  return dir + QLatin1Char('/') + Service;
+  return PrivateRuntimeFolder() + QLatin1Char('/') + Service;
 }
 
 }  // namespace kadrin

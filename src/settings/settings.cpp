@@ -154,7 +154,7 @@ TSettings::TSettings(bool LayoutFile) {
     Audio.SpectrumVisible = false;
   }
   MP3Tool.MP3ToolFileName = DefaultConversionProgram();
-  MP3Tool.TempWavName = QDir::tempPath() + QStringLiteral("/temp.wav");
+  MP3Tool.TempWavName = DefaultTempWaveFile();
   MP3Tool.MP3OutPath = QDir::homePath();
   Path.PicPath = ProgramFolderPlus("Pictures");
   Path.AltPicPath = ProgramFolderPlus(LayoutFile ? "Pictures" : "Bitmaps");
@@ -172,6 +172,10 @@ QString TSettings::DefaultConversionProgram() {
   if (QCoreApplication::instance())
     return QCoreApplication::applicationDirPath() + QStringLiteral("/kadrin-mp3tool");
   return ProgramFolderPlus("mp3tool");
+}
+
+QString TSettings::DefaultTempWaveFile() {
+  return ProgramFolderPlus("temp.wav");
 }
 
 QString TSettings::LayoutFileName(const QString& ProjectFile) {

@@ -137,6 +137,9 @@ class TSettings {
   // The card export's conversion program: our script beside the running
   // program, or "mp3tool" in the program folder where no program runs.
   static QString DefaultConversionProgram();
+  // The default of "TempWavName": a file in the program folder, the user's
+  // own, never a fixed name in the temporary folder every user shares.
+  static QString DefaultTempWaveFile();
   // Beside the project: its name with the extension ".cfg"; just ".cfg" in
   // the current folder for an unnamed project.
   static QString LayoutFileName(const QString& ProjectFile);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <random>
 
+#include "platform/userfiles.h"
+
 namespace kadrin {
 
 namespace {
@@ -160,7 +162,8 @@ bool TDia::PlacePicture(const QString& Side) {
 
 bool TDia::DeletePicture() const {
   const QString name = PictureFileName();
-  return !name.isEmpty() && QFile::remove(name);
+  QString error;
+  return !name.isEmpty() && MoveToTrash(name, error);
 }
 
 TDia* TDia::Duplicate() const {

@@ -66,7 +66,7 @@ class TDia {
   // success or an ignored file type.
   static QString ImportError();
   static void SetImportError(const QString& Reason);
-  // Deletes the file PictureFileName finds; true when one was deleted.
+  // Moves the file PictureFileName finds to the trash; true when one went.
   bool DeletePicture() const;
   // A new slide with a fresh ID, the same place, screen, fixing and title, and
   // a copy of the picture file. The copy is in no slot; the caller owns it.

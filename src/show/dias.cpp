@@ -1,7 +1,9 @@
 #include "show/dias.h"
 
-#include <QFile>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "platform/userfiles.h"
 
 namespace kadrin {
 
@@ -149,24 +151,42 @@ void TDias::NoteNewPicture(uint32_t ID) {
   newPictureIDs_.push_back(ID);
 }
 
-void TDias::PicturesSaved() {
-  for (uint32_t id : deletedPictureIDs_) {
-    const QString name = TDia::PictureFileOfID(id);
-    if (!name.isEmpty()) QFile::remove(name);
+QStringList TDias::TrashPictures(const std::vector<uint32_t>& IDs, bool KeepUsed) const {
+  QStringList problems;
+  if (IDs.empty()) return problems;
+  // A slide that still has the ID (a project with one ID twice, an undo that
+  // brought the slide back) uses the same file.
+  std::unordered_set<uint32_t> used;
+  if (KeepUsed) {
+    for (const TDia* d : trays_)
+      if (d) used.insert(d->ID);
+    for (const TDia* d : pool_)
+      if (d) used.insert(d->ID);
   }
-  deletedPictureIDs_.clear();
-  newPictureIDs_.clear();
+  for (uint32_t id : IDs) {
+    if (used.contains(id)) continue;
+    const QString name = TDia::PictureFileOfID(id);
+    QString error;
+    if (!name.isEmpty() && !MoveToTrash(name, error)) problems << error;
+  }
+  return problems;
 }
 
-void TDias::PicturesDiscarded() {
-  for (uint32_t id : newPictureIDs_) {
-    const QString name = TDia::PictureFileOfID(id);
-    if (!name.isEmpty()) QFile::remove(name);
-  }
+QStringList TDias::PicturesSaved() {
+  const QStringList problems = TrashPictures(deletedPictureIDs_, true);
+  deletedPictureIDs_.clear();
+  newPictureIDs_.clear();
+  return problems;
+}
+
+QStringList TDias::PicturesDiscarded() {
+  // The slides still in the store are the ones being given up.
+  const QStringList problems = TrashPictures(newPictureIDs_, false);
   newPictureIDs_.clear();
   // Not saving also undoes the deletions: the saved project still uses those
   // pictures, so a later save of another project must not remove them.
   deletedPictureIDs_.clear();
+  return problems;
 }
 
 std::vector<TDias::TSlot> TDias::SaveState() const {

@@ -2,6 +2,7 @@
 // The slide store: sixteen trays of 251 positions and a pool of 4000 loose
 // slides. It owns every slide in its slots.
 
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -53,10 +54,13 @@ class TDias {
   void NoteNewPicture(uint32_t ID);
   const std::vector<uint32_t>& NewPictureIDs() const { return newPictureIDs_; }
   const std::vector<uint32_t>& DeletedPictureIDs() const { return deletedPictureIDs_; }
-  // After a save: the picture files of deleted slides go, both lists empty.
-  void PicturesSaved();
-  // The user declined to save: picture files created since the last save go.
-  void PicturesDiscarded();
+  // After a save: the picture files of deleted slides go to the trash, both
+  // lists empty, but a file that a slide of the store still uses stays. The
+  // user declined to save: the picture files created since the last save go
+  // to the trash. A file the trash does not take stays, with the reason in
+  // the list returned (empty when all went).
+  QStringList PicturesSaved();
+  QStringList PicturesDiscarded();
 
   // Number of slides in trays and pool.
   int Count() const;
@@ -80,6 +84,7 @@ class TDias {
  private:
   TDia** Slot(int t, int p);
   TDia* const* Slot(int t, int p) const;
+  QStringList TrashPictures(const std::vector<uint32_t>& IDs, bool KeepUsed) const;
   static int LastIndex(int t) { return t < 0 ? kPoolSlots - 1 : kTraySlots - 1; }
 
   std::array<TDia*, kTrayCount * kTraySlots> trays_{};

@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 #include "support/cli.h"
+#include "support/trashhome.h"
 
 namespace {
 
@@ -54,11 +55,13 @@ class CliPictures : public ::testing::Test {
     ASSERT_TRUE(photo.save(Path("foto.png")));
   }
   QString Path(const QString& Name) const { return dir_.filePath(Name); }
-  TRun Cli(const QStringList& Args) {
+  // With Trash, deleted files land in that trash.
+  TRun Cli(const QStringList& Args, const test::TTrashHome* Trash = nullptr) {
     test::TRunOptions o;
     o.Env = QProcessEnvironment::systemEnvironment();
     o.Env.insert("XDG_CONFIG_HOME", Path("config"));
-    o.Env.insert("XDG_DATA_HOME", Path("data"));
+    o.Env.insert("XDG_DATA_HOME", Trash ? Trash->DataHome() : Path("data"));
+    if (Trash) o.Env.insert("HOME", Trash->Home());
     o.LimitMs = 60000;
     return test::RunCli(Args, o);
   }
@@ -273,6 +276,36 @@ TEST_F(CliPictures, OldPicturesBecomeSlidePictureFiles) {
   EXPECT_TRUE(QFile::exists(Path("bilder/00001000.kdc")));
   const QImage f = Frame(2000, "grey.png");
   EXPECT_EQ(QColor(f.pixel(96, 64)), QColor(248, 248, 248));
+}
+
+// delete-pictures puts the show's pictures into the trash, from where they
+// come back as they were; a copy of the show saved in another folder that
+// still points at these pictures takes none of them.
+TEST_F(CliPictures, DeletedPicturesGoToTheTrash) {
+  test::TTrashHome trash;
+  ASSERT_EQ(Import("A", "1").ExitCode, 0);
+  const QString picture = Path("bilder/00001000.kdc");
+  QFile f(picture);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+
+  ASSERT_TRUE(QDir().mkpath(Path("kopie")));
+  ASSERT_TRUE(QFile::copy(Path("show.json"), Path("kopie/show.json")));
+  TRun r =
+      Cli({"delete-pictures", Path("kopie/show.json"), "--picture-dir", Path("bilder")}, &trash);
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_TRUE(r.Json()["refusal"].toString().contains("außerhalb")) << r.Out.toStdString();
+  EXPECT_TRUE(QFile::exists(picture));
+
+  r = Cli({"delete-pictures", Path("show.json"), "--picture-dir", Path("bilder")}, &trash);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["deleted"].toArray(), QJsonArray{picture});
+  EXPECT_FALSE(QFile::exists(picture));
+  EXPECT_EQ(trash.Originals(), QStringList{picture});
+  ASSERT_TRUE(trash.PutBack(picture));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
 }
 
 TEST_F(CliPictures, FaultsAreOneLine) {

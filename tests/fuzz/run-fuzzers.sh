@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset "fuzz", clang), makes seed files and
-# runs every fuzzer for SECONDS (default 180). Crashes land in build/fuzz/crashes.
+# runs every fuzzer for SECONDS (default 180). Whatever a fuzzer finds (crash-,
+# leak-, oom-, timeout- files) lands in build/fuzz-artifacts, never in the
+# folder it was started from.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-180}
@@ -19,7 +21,8 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"
 
 work=build/fuzz/work
-mkdir -p "$work"/{seeds,corpus,crashes}
+artifacts=build/fuzz-artifacts
+mkdir -p "$work"/{seeds,corpus} "$artifacts"
 for t in "${targets[@]}"; do mkdir -p "$work/seeds/$t" "$work/corpus/$t"; done
 
 # Seeds: the JSON fixtures, a few tiny sound files, a project's plain lines and
@@ -35,11 +38,13 @@ if command -v sox >/dev/null; then
 fi
 bin=build/fuzz/bin
 if [ -x "$bin/fuzz_projectfile" ]; then
-  "$bin/fuzz_projectfile" -make_seeds="$work/seeds/fuzz_projectfile" -runs=0 >/dev/null 2>&1 || true
+  "$bin/fuzz_projectfile" -make_seeds="$work/seeds/fuzz_projectfile" -runs=0 \
+    -artifact_prefix="$artifacts/fuzz_projectfile-" >/dev/null 2>&1 || true
 fi
 for t in fuzz_legacy fuzz_kdc fuzz_image; do
   if [ -x "$bin/$t" ]; then
-    "$bin/$t" -make_seeds="$work/seeds/$t" -runs=0 >/dev/null 2>&1 || true
+    "$bin/$t" -make_seeds="$work/seeds/$t" -runs=0 -artifact_prefix="$artifacts/$t-" \
+      >/dev/null 2>&1 || true
   fi
 done
 
@@ -56,7 +61,7 @@ for t in "${targets[@]}"; do
   maxlen=65536
   case $t in fuzz_kdc | fuzz_kdb) maxlen=131072 ;; esac
   if ! "$bin/$t" -max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=4096 \
-      -artifact_prefix="$work/crashes/$t-" "$work/corpus/$t" "$work/seeds/$t" \
+      -artifact_prefix="$artifacts/$t-" "$work/corpus/$t" "$work/seeds/$t" \
       >"$work/$t.log" 2>&1; then
     echo "$t: FAILED, see $work/$t.log"
     status=1

@@ -11,6 +11,7 @@
 #include "playback/mixdownshow.h"
 #include "playback/projectexport.h"
 #include "show/dia.h"
+#include "support/trashhome.h"
 
 namespace kadrin {
 namespace {
@@ -118,13 +119,54 @@ TEST_F(ProjectExport, CopyFailureIsToldAndTheExportGoesOn) {
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"000000b2.kdc"});
 }
 
-TEST_F(ProjectExport, DeletePicturesRemovesEveryPictureFile) {
+TEST_F(ProjectExport, DeletePicturesPutsEveryPictureFileIntoTheTrash) {
+  test::TTrashHome home;
   TProjectExport exporter(s.Show);
+  exporter.ProjectFile = s.Path("show.kd5");
+  const QStringList pictures = TProjectExport::PictureFiles(s.Show);
   const TExportResult r = exporter.DeletePictures();
-  EXPECT_TRUE(r.Ok());
+  EXPECT_TRUE(r.Ok()) << r.Refusal.toStdString();
   EXPECT_EQ(Names(r.Done), "000000a1.kdc 000000b2.kdc");
   EXPECT_TRUE(QDir(s.Path("pics")).isEmpty());
   EXPECT_TRUE(TProjectExport::PictureFiles(s.Show).isEmpty());
+  // From the trash they come back as they were.
+  EXPECT_EQ(home.Originals(), pictures);
+  for (const QString& f : pictures) ASSERT_TRUE(home.PutBack(f)) << f.toStdString();
+  EXPECT_EQ(Contents(s.Path("pics/000000a1.kdc")), "picture 161");
+}
+
+// Pictures that another project may use are never taken: a project that was
+// never saved, a copy saved elsewhere that still points at the original's
+// pictures, and a copy saved beside the original.
+TEST_F(ProjectExport, DeletePicturesKeepsWhatOtherProjectsMayUse) {
+  test::TTrashHome home;
+  ASSERT_TRUE(QDir(s.Dir()).mkpath("kopie"));
+  struct TCase {
+    const char* what;
+    QString project;
+    QString other;  // another project file written first
+    const char* says;
+  } cases[] = {
+      {"unnamed", QString(), QString(), "noch nicht gesichert"},
+      {"copy elsewhere", s.Path("kopie/show.kd5"), QString(), "außerhalb"},
+      {"copy beside", s.Path("show.kd5"), s.Path("show-alt.kd5"), "show-alt.kd5"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.other.isEmpty()) Write(c.other, "project");
+    TProjectExport exporter(s.Show);
+    exporter.ProjectFile = c.project;
+    const TPictureDeletion plan = exporter.PlanPictureDeletion();
+    EXPECT_TRUE(plan.Files.isEmpty());
+    EXPECT_EQ(plan.Kept.size(), 2);
+    const TExportResult r = exporter.DeletePictures();
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(r.Refusal.contains(c.says)) << r.Refusal.toStdString();
+    EXPECT_TRUE(r.Done.isEmpty());
+    EXPECT_EQ(TProjectExport::PictureFiles(s.Show).size(), 2);
+    EXPECT_TRUE(home.Originals().isEmpty());
+    if (!c.other.isEmpty()) QFile::remove(c.other);
+  }
 }
 
 }  // namespace

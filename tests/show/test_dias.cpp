@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "show/dia.h"
+#include "support/trashhome.h"
 
 namespace kadrin {
 namespace {
@@ -347,6 +348,7 @@ class PictureFilesTest : public ::testing::Test {
   }
   void TearDown() override { TDia::SetPictureConverter({}); }
 
+  test::TTrashHome trash;  // deleted pictures land here
   QTemporaryDir pics, alt, src;
 };
 
@@ -475,11 +477,37 @@ TEST_F(PictureFilesTest, SavingDeletesPicturesOfDeletedSlides) {
   // Until the save the files stay, so not saving undoes the deletion.
   EXPECT_TRUE(QFile::exists(alt.filePath("222222.kdc")));
 
-  dias.PicturesSaved();
+  EXPECT_TRUE(dias.PicturesSaved().isEmpty());
   EXPECT_FALSE(QFile::exists(alt.filePath("222222.kdc")));
   EXPECT_FALSE(QFile::exists(pics.filePath("33333333.kdc")));
   EXPECT_TRUE(QFile::exists(pics.filePath("11111111.kdc")));
   EXPECT_TRUE(dias.NewPictureIDs().empty());
+  EXPECT_TRUE(dias.DeletedPictureIDs().empty());
+  // They went to the trash, not for good.
+  EXPECT_EQ(trash.Originals(),
+            (QStringList{alt.filePath("222222.kdc"), pics.filePath("33333333.kdc")}));
+}
+
+// One ID on two slides (a damaged project, a block loaded twice): deleting
+// one slide and saving keeps the picture the other still shows. Without a
+// trash the files stay and the reasons are returned.
+TEST_F(PictureFilesTest, SavingKeepsAPictureAnotherSlideUses) {
+  TDias dias;
+  dias.SetDia(0, 0, new TDia(0x66666666));
+  dias.SetDia(-1, 5, new TDia(0x66666666));
+  dias.SetDia(0, 1, new TDia(0x77777777));
+  Touch(pics.filePath("66666666.kdc"));
+  Touch(pics.filePath("77777777.kdc"));
+  dias.DeleteSlide(-1, 5);
+  dias.DeleteSlide(0, 1);
+  // The user's data folder is a file: there is no trash to take anything.
+  Touch(src.filePath("kein-ordner"));
+  qputenv("XDG_DATA_HOME", src.filePath("kein-ordner").toLocal8Bit());
+  const QStringList problems = dias.PicturesSaved();
+  ASSERT_EQ(problems.size(), 1);
+  EXPECT_TRUE(problems[0].contains("77777777.kdc")) << problems[0].toStdString();
+  EXPECT_TRUE(QFile::exists(pics.filePath("77777777.kdc")));
+  EXPECT_TRUE(QFile::exists(pics.filePath("66666666.kdc")));
   EXPECT_TRUE(dias.DeletedPictureIDs().empty());
 }
 

@@ -17,61 +17,13 @@
 #include "show/diatrack.h"
 #include "show/show.h"
 #include "ui/playback/statuswindow.h"
+#include "ui/scripted_form.h"
 #include "ui/shell/mainform.h"
 
 namespace kadrin {
 namespace {
 
-// The main window with a user who answers from a script.
-class TScriptedForm : public TMainForm {
- public:
-  std::deque<QMessageBox::StandardButton> answers;
-  std::deque<QString> fileNames;  // open and save dialogs; "" = cancelled
-  std::deque<int> choices;        // questions with buttons of their own
-  QStringList questions, errors, infos;
-
- protected:
-  QString AskOpenFileName(const QString&, const QString&, const QString&) override {
-    return Next();
-  }
-  QString AskSaveFileName(const QString&, const QString&, const QString&) override {
-    return Next();
-  }
-  QMessageBox::StandardButton Ask(const QString& Text, QMessageBox::StandardButtons) override {
-    questions << Text;
-    if (answers.empty()) {
-      ADD_FAILURE() << "unexpected question: " << Text.toStdString();
-      return QMessageBox::Cancel;
-    }
-    const auto a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void ShowError(const QString& Text) override { errors << Text; }
-  int AskChoice(const QString& Text, const QStringList& Buttons) override {
-    questions << Text;
-    EXPECT_EQ(Buttons, (QStringList{QStringLiteral("Behalten"), QStringLiteral("Später")}));
-    if (choices.empty()) {
-      ADD_FAILURE() << "unexpected question: " << Text.toStdString();
-      return -1;
-    }
-    const int c = choices.front();
-    choices.pop_front();
-    return c;
-  }
-  void ShowInfo(const QString& Text) override { infos << Text; }
-
- private:
-  QString Next() {
-    if (fileNames.empty()) {
-      ADD_FAILURE() << "unexpected file dialog";
-      return QString();
-    }
-    const QString n = fileNames.front();
-    fileNames.pop_front();
-    return n;
-  }
-};
+using test::TScriptedForm;
 
 void AddEvent(TShow& Show, int32_t Start) {
   TCue c;
@@ -337,6 +289,8 @@ TEST(MainFormTakes, ARecordingLeftByACrashIsOfferedAtStartUp) {
   form.choices = {1};  // "Später": it stays and is asked for again
   form.OfferLeftTakes();
   ASSERT_EQ(form.questions.size(), 1);
+  EXPECT_EQ(form.choiceButtons.at(0),
+            (QStringList{QStringLiteral("Behalten"), QStringLiteral("Später")}));
   const QString& q = form.questions[0];
   EXPECT_TRUE(q.contains(target) && q.contains(side) && q.contains(QStringLiteral("0:03")))
       << q.toStdString();

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <array>
 #include <deque>
@@ -24,51 +27,15 @@
 #include "show/dia.h"
 #include "show/show.h"
 #include "support/signalshow.h"
+#include "support/trashhome.h"
+#include "ui/scripted_form.h"
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
 
 namespace kadrin {
 namespace {
 
-// The main window with a user who answers from a script.
-class TFileCmdForm : public TMainForm {
- public:
-  std::deque<QMessageBox::StandardButton> answers;
-  std::deque<QString> fileNames;  // file and folder dialogs; "" = cancelled
-  QStringList questions, errors, infos;
-
- protected:
-  QString AskOpenFileName(const QString&, const QString&, const QString&) override {
-    return Next();
-  }
-  QString AskSaveFileName(const QString&, const QString&, const QString&) override {
-    return Next();
-  }
-  QString AskFolder(const QString&) override { return Next(); }
-  QMessageBox::StandardButton Ask(const QString& Text, QMessageBox::StandardButtons) override {
-    questions << Text;
-    if (answers.empty()) {
-      ADD_FAILURE() << "unexpected question: " << Text.toStdString();
-      return QMessageBox::Cancel;
-    }
-    const auto a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void ShowError(const QString& Text) override { errors << Text; }
-  void ShowInfo(const QString& Text) override { infos << Text; }
-
- private:
-  QString Next() {
-    if (fileNames.empty()) {
-      ADD_FAILURE() << "unexpected file dialog";
-      return QString();
-    }
-    const QString n = fileNames.front();
-    fileNames.pop_front();
-    return n;
-  }
-};
+using test::TScriptedForm;
 
 void Trigger(TMainForm& F, const char* Action) {
   QAction* a = F.MenuAction(QString::fromLatin1(Action));
@@ -137,7 +104,7 @@ constexpr const char* kSlides = R"({"format": "kadrin-show", "version": 1, "trac
 
 // "Info" from the menu and the speed button shows the program and its version.
 TEST(MainFormFileCommands, InfoNamesTheProgramAndItsVersion) {
-  TFileCmdForm form;
+  TScriptedForm form;
   form.MenuAction("Info1")->trigger();
   QTest::mouseClick(form.findChild<QToolButton*>("BtnInfo"), Qt::LeftButton);
   ASSERT_EQ(form.infos.size(), 2);
@@ -148,7 +115,7 @@ TEST(MainFormFileCommands, InfoNamesTheProgramAndItsVersion) {
 
 TEST(MainFormFileCommands, LegacyExportAndImportRoundTrip) {
   QTemporaryDir dir;
-  TFileCmdForm form;
+  TScriptedForm form;
   LoadJson(form.Show(), kSlides);
   const auto before = SlideEvents(form.Show());
   ASSERT_EQ(before.size(), 3u);
@@ -219,7 +186,7 @@ TEST(MainFormFileCommands, BlocksLoadAsOneUndoStep) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     QTemporaryDir dir;
-    TFileCmdForm form;
+    TScriptedForm form;
     LoadJson(form.Show(), kSlides);
     form.Show().DiaTrack(0).SelectElement(0, true);
     form.Show().DiaTrack(1).SelectElement(0, true);
@@ -274,9 +241,10 @@ class ProjectFiles : public ::testing::Test {
   void SetUp() override {
     form.Arranger().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form.Arranger()));
-    ASSERT_TRUE(QDir(dir.path()).mkpath("pics"));
     ASSERT_TRUE(QDir(dir.path()).mkpath("waves"));
-    TDia::SetPictureDir(dir.filePath("pics"));
+    // The pictures lie in the project's own folder, where deleting may take them.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("projekt/pics"));
+    TDia::SetPictureDir(dir.filePath("projekt/pics"));
     TDia::SetAltPictureDir({});
     TDias& dias = form.Show().Dias();
     for (const auto& [tray, position, id] :
@@ -296,13 +264,12 @@ class ProjectFiles : public ::testing::Test {
       spare.SetStartTime(1000 * track);
       ASSERT_TRUE(form.Show().AudioTrack(track).AddSample(spare));
     }
-    ASSERT_TRUE(QDir(dir.path()).mkpath("projekt"));
     ASSERT_TRUE(form.SaveProject(dir.filePath("projekt/show.kd5")));
   }
   void TearDown() override { TDia::SetPictureDir({}); }
 
   QTemporaryDir dir;
-  TFileCmdForm form;
+  TScriptedForm form;
   const QStringList pictures{"000000a1.kdc", "000000b2.kdc"};
   const QStringList waves{"allein.wav", "geteilt.wav"};
 };
@@ -350,16 +317,49 @@ TEST_F(ProjectFiles, ExportCopiesEachFileOnce) {
   for (const QString& p : pictures) EXPECT_TRUE(form.errors[0].contains(p)) << p.toStdString();
 }
 
-TEST_F(ProjectFiles, DeletingPicturesAsksFirst) {
-  form.answers = {QMessageBox::No};
+// The question says how many pictures go from which folder, and Enter
+// answers No; Yes puts them into the trash, from where they come back.
+TEST_F(ProjectFiles, DeletingPicturesAsksFirstAndUsesTheTrash) {
+  test::TTrashHome home;
+  const QString pics = dir.filePath("projekt/pics");
+  form.realQuestions = true;
+  bool defaultIsNo = false;
+  QTimer enter;
+  enter.setInterval(5);
+  QObject::connect(&enter, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    enter.stop();
+    defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  enter.start();
   Trigger(form, "BitmapsLoeschen1");
-  EXPECT_EQ(Listing(dir.filePath("pics")), pictures);
+  EXPECT_TRUE(defaultIsNo);
+  EXPECT_EQ(Listing(pics), pictures);
+  ASSERT_EQ(form.questions.size(), 1);
+  EXPECT_TRUE(form.questions[0].contains("2 Bilddateien")) << form.questions[0].toStdString();
+  EXPECT_TRUE(form.questions[0].contains(pics)) << form.questions[0].toStdString();
+
+  form.realQuestions = false;
   form.answers = {QMessageBox::Yes};
   Trigger(form, "BitmapsLoeschen1");
-  EXPECT_EQ(form.questions.size(), 2);
-  EXPECT_TRUE(Listing(dir.filePath("pics")).isEmpty());
+  EXPECT_EQ(form.defaults, (std::vector{QMessageBox::No, QMessageBox::No}));
+  EXPECT_TRUE(Listing(pics).isEmpty());
   EXPECT_TRUE(form.errors.isEmpty()) << form.errors.join('\n').toStdString();
   EXPECT_TRUE(form.Arranger().StatusPanel(0)->text().isEmpty());
+  ASSERT_EQ(home.Originals().size(), 2);
+  for (const QString& f : home.Originals()) ASSERT_TRUE(home.PutBack(f));
+  EXPECT_EQ(Listing(pics), pictures);
+
+  // A copy saved beside the project shares its pictures: its delete takes
+  // none and says why, without asking.
+  ASSERT_TRUE(form.SaveProject(dir.filePath("projekt/kopie.kd5")));
+  Trigger(form, "BitmapsLoeschen1");
+  EXPECT_EQ(form.questions.size(), 2);
+  ASSERT_EQ(form.infos.size(), 1);
+  EXPECT_TRUE(form.infos[0].contains("show.kd5")) << form.infos[0].toStdString();
+  EXPECT_EQ(Listing(pics), pictures);
 }
 
 TEST_F(ProjectFiles, OldPicturesAreConverted) {

@@ -23,6 +23,7 @@
 #include "show/show.h"
 #include "support/cli.h"
 #include "support/signalshow.h"
+#include "ui/scripted_form.h"
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
 
@@ -30,24 +31,17 @@ namespace kadrin {
 namespace {
 
 // The main window with a user who names the files and reads the results.
-class TMergeForm : public TMainForm {
+class TMergeForm : public test::TScriptedForm {
  public:
-  std::deque<QString> fileNames;  // "" = dialog cancelled
-  QStringList filters, reports, errors;
+  QStringList filters, reports;
   int failures = 0;
 
  protected:
-  QString AskSaveFileName(const QString&, const QString& Filter, const QString&) override {
+  QString AskSaveFileName(const QString& Title, const QString& Filter,
+                          const QString& Current) override {
     filters << Filter;
-    if (fileNames.empty()) {
-      ADD_FAILURE() << "unexpected file dialog";
-      return QString();
-    }
-    const QString n = fileNames.front();
-    fileNames.pop_front();
-    return n;
+    return TScriptedForm::AskSaveFileName(Title, Filter, Current);
   }
-  void ShowError(const QString& Text) override { errors << Text; }
 
  private:
   void ReportMergeResult(const QString& Text, bool Failed) override {

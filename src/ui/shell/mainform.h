@@ -135,8 +135,10 @@ class TMainForm : public QMainWindow {
                                   const QString& Current);
   virtual QString AskSaveFileName(const QString& Title, const QString& Filter,
                                   const QString& Current);
-  virtual QMessageBox::StandardButton Ask(const QString& Text,
-                                          QMessageBox::StandardButtons Buttons);
+  // Default: the button Enter presses (NoButton: Qt's choice).
+  virtual QMessageBox::StandardButton Ask(
+      const QString& Text, QMessageBox::StandardButtons Buttons,
+      QMessageBox::StandardButton Default = QMessageBox::NoButton);
   virtual void ShowError(const QString& Text);
   // A question with buttons of its own words: the index of the one chosen,
   // -1 when the box was closed.
@@ -231,7 +233,11 @@ class TMainForm : public QMainWindow {
   void ConnectMoreFileCommands();
   void LoadBlock(bool AtLocator);
   void ExportProjectFiles(TExportKind Kind, int TitleNo, const char* Title);
+  // The settings and the window layout into the layout file beside File (a
+  // project or a block), as a save writes them.
   void WriteLayoutFile(const QString& File);
+  // What the last save or discard could not put into the trash.
+  void ReportPictureProblems();
   void ShowProgress(const QString& Text);
   // After a change made outside the arranger: ListsToo rebuilds the lists
   // and sends the state at the locator before every track is drawn again.

@@ -291,16 +291,18 @@ bool TMainForm::SaveProject(const QString& FileName) {
   }
   TellUnwritable(document_->FileName(), unwritable);
   // The settings and the window layout travel with the project.
-  TIniFile layout;
-  TIniFile::Read(TSettings::LayoutFileName(document_->FileName()), layout);
-  settings_.Store(layout);
-  statusWindow_->StoreLayout(layout_);
-  StoreTrackRows();
-  layout_.Store(layout);
-  arranger_->SaveView(layout);
-  if (!layout.Write(TSettings::LayoutFileName(document_->FileName()), error)) ShowError(error);
+  WriteLayoutFile(document_->FileName());
+  ReportPictureProblems();
   UpdateTitle();
   return true;
+}
+
+void TMainForm::ReportPictureProblems() {
+  const QStringList& problems = document_->PictureProblems();
+  if (!problems.isEmpty())
+    ShowError(QStringLiteral("Diese Bilddateien konnten nicht in den Papierkorb gelegt werden "
+                             "und bleiben liegen:\n") +
+              problems.join(QLatin1Char('\n')));
 }
 
 bool TMainForm::CanCloseProject() {
@@ -310,6 +312,7 @@ bool TMainForm::CanCloseProject() {
       return SaveProject(document_->FileName());
     case QMessageBox::No:
       document_->Discard();
+      ReportPictureProblems();
       return true;
     default:
       return false;
@@ -379,8 +382,9 @@ QString TMainForm::AskSaveFileName(const QString& Title, const QString& Filter,
 }
 
 QMessageBox::StandardButton TMainForm::Ask(const QString& Text,
-                                           QMessageBox::StandardButtons Buttons) {
-  return QMessageBox::question(this, QString::fromUtf8(kAppTitle), Text, Buttons);
+                                           QMessageBox::StandardButtons Buttons,
+                                           QMessageBox::StandardButton Default) {
+  return QMessageBox::question(this, QString::fromUtf8(kAppTitle), Text, Buttons, Default);
 }
 
 int TMainForm::AskChoice(const QString& Text, const QStringList& Buttons) {

@@ -104,7 +104,6 @@ void TMainForm::RedrawTracks(bool ListsToo) {
 }
 
 void TMainForm::WriteLayoutFile(const QString& File) {
-  // The settings and the window layout as a project's save writes them.
   TIniFile layout;
   TIniFile::Read(TSettings::LayoutFileName(File), layout);
   settings_.Store(layout);
@@ -246,10 +245,28 @@ void TMainForm::ExportProjectFiles(TExportKind Kind, int TitleNo, const char* Ti
 }
 
 void TMainForm::BitmapsLoeschen1Click() {
-  if (Ask(Text(276, "Sollen alle Bitmaps des Projektes gelöscht werden?"),
-          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-    return;
   TProjectExport exporter(*show_);
+  exporter.ProjectFile = document_->FileName();
+  const TPictureDeletion plan = exporter.PlanPictureDeletion();
+  if (!plan.Refusal.isEmpty() || plan.Files.isEmpty()) {
+    ShowInfo(plan.Refusal.isEmpty()
+                 ? QStringLiteral("Das Projekt hat keine Bilddateien, die gelöscht werden könnten.")
+                 : plan.Refusal);
+    return;
+  }
+  // Our addition: the question says what goes where, and No is the default.
+  const qsizetype n = plan.Files.size();
+  QString question = Text(276, "Sollen alle Bitmaps des Projektes gelöscht werden?") +
+                     QStringLiteral("\n\n") +
+                     (n == 1 ? QStringLiteral("1 Bilddatei in „%2“ kommt in den Papierkorb.")
+                             : QStringLiteral("%1 Bilddateien in „%2“ kommen in den Papierkorb."))
+                         .arg(n)
+                         .arg(plan.Folders.join(QStringLiteral("“, „")));
+  if (!plan.Kept.isEmpty())
+    question +=
+        QStringLiteral("\n%1 Bilder außerhalb des Projektordners bleiben.").arg(plan.Kept.size());
+  if (Ask(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return;
   const QString doing = Text(168, "Lösche");
   exporter.OnFile = [this, &doing](int, int, const QString& File) {
     ShowProgress(QStringLiteral("%1:  %2").arg(doing, QFileInfo(File).fileName()));
@@ -263,8 +280,10 @@ void TMainForm::BitmapsLoeschen1Click() {
     diaCache_->Clear();
     RedrawTracks(false);
   }
-  const QString failures = FailureText(r, "Nicht alle Bilddateien konnten gelöscht werden:");
-  if (!failures.isEmpty()) ShowError(failures);
+  QString failures =
+      FailureText(r, "Nicht alle Bilddateien konnten in den Papierkorb gelegt werden:");
+  if (!r.Refusal.isEmpty()) failures += QLatin1Char('\n') + r.Refusal;
+  if (!failures.trimmed().isEmpty()) ShowError(failures.trimmed());
 }
 
 void TMainForm::KdbToKdcConvert1Click() {

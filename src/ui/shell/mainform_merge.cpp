@@ -47,12 +47,18 @@ struct TMergeJob {
   std::atomic<int> Part{0};
   std::atomic<bool> CancelRequested{false};
 
-  // For the engine's progress handler, on the worker thread. The engine
-  // forgets a cancel that comes before it has started; this repeats it.
-  template <class TEngine>
-  void Progress(TEngine& Engine, int32_t Ms) {
-    Reached.store(Ms, std::memory_order_relaxed);
-    if (CancelRequested.load(std::memory_order_relaxed)) Engine.Cancel();
+  // Binds an engine (TMixdown, TVideoMixdown) to the job: its progress comes
+  // here, a cancel goes to it, and the work runs Mix into Result.
+  template <class TEngine, class TResult, class TMix>
+  void Bind(TEngine& Engine, TResult& Result, TMix Mix) {
+    // On the worker thread. The engine forgets a cancel that comes before it
+    // has started; this repeats it.
+    Engine.OnProgress = [this, &Engine](int32_t Ms) {
+      Reached.store(Ms, std::memory_order_relaxed);
+      if (CancelRequested.load(std::memory_order_relaxed)) Engine.Cancel();
+    };
+    Work = [&Result, Mix = std::move(Mix)] { Result = Mix(); };
+    Cancel = [&Engine] { Engine.Cancel(); };
   }
 };
 
@@ -96,12 +102,25 @@ QString FileOnly(const QString& Name) {
 }
 
 // The result message: the files, the engine's reason, the warnings once.
-QString Report(const QStringList& Written, const QString& Message, const QStringList& Warnings) {
+template <class TResult>
+QString Report(const QStringList& Files, const TResult& R) {
   QStringList lines;
-  if (!Written.isEmpty()) lines << QStringLiteral("Geschrieben:") << Written;
-  if (!Message.isEmpty()) lines << Message;
-  if (!Warnings.isEmpty()) lines << QString() << QStringLiteral("Hinweise:") << Warnings;
+  if (!Files.isEmpty()) lines << QStringLiteral("Geschrieben:") << Files;
+  if (!R.Message.isEmpty()) lines << R.Message;
+  if (!R.Warnings.isEmpty()) lines << QString() << QStringLiteral("Hinweise:") << R.Warnings;
   return lines.join(QLatin1Char('\n'));
+}
+
+// The wave files of a mixdown with their length, or for marker parts with
+// where they lie in the show.
+QStringList Written(const TMixdownResult& R, bool Parts) {
+  QStringList written;
+  for (const TMixdownFile& f : R.Files)
+    written << (Parts
+                    ? QStringLiteral("%1 (%2 bis %3)")
+                          .arg(FileOnly(f.FileName), Seconds(f.From), Seconds(f.To))
+                    : QStringLiteral("%1 (%2)").arg(FileOnly(f.FileName), Seconds(f.To - f.From)));
+  return written;
 }
 
 }  // namespace
@@ -203,15 +222,9 @@ void TMainForm::MergeAllClick() {
   };
   job.To = end;
   TMixdownResult result;
-  mixdown.OnProgress = [&](int32_t Ms) { job.Progress(mixdown, Ms); };
-  job.Work = [&] { result = mixdown.MixAll(file, 0, end); };
-  job.Cancel = [&] { mixdown.Cancel(); };
+  job.Bind(mixdown, result, [&] { return mixdown.MixAll(file, 0, end); });
   RunMerge(job);
-  QStringList written;
-  for (const TMixdownFile& f : result.Files)
-    written << QStringLiteral("%1 (%2)").arg(FileOnly(f.FileName), Seconds(f.To - f.From));
-  ReportMergeResult(Report(written, result.Message, result.Warnings),
-                    !result.Ok && !result.Cancelled);
+  ReportMergeResult(Report(Written(result, false), result), !result.Ok && !result.Cancelled);
 }
 
 void TMainForm::MergeSelectNoCueClick() {
@@ -231,15 +244,9 @@ void TMainForm::MergeSelectNoCueClick() {
   job.From = range.From;
   job.To = range.To;
   TMixdownResult result;
-  mixdown.OnProgress = [&](int32_t Ms) { job.Progress(mixdown, Ms); };
-  job.Work = [&] { result = mixdown.MixSelected(file); };
-  job.Cancel = [&] { mixdown.Cancel(); };
+  job.Bind(mixdown, result, [&] { return mixdown.MixSelected(file); });
   RunMerge(job);
-  QStringList written;
-  for (const TMixdownFile& f : result.Files)
-    written << QStringLiteral("%1 (%2)").arg(FileOnly(f.FileName), Seconds(f.To - f.From));
-  ReportMergeResult(Report(written, result.Message, result.Warnings),
-                    !result.Ok && !result.Cancelled);
+  ReportMergeResult(Report(Written(result, false), result), !result.Ok && !result.Cancelled);
 }
 
 void TMainForm::MergeMarkersItemClick() {
@@ -268,17 +275,10 @@ void TMainForm::MergeMarkersItemClick() {
   job.From = parts.front().From;
   job.To = parts.back().To;
   TMixdownResult result;
-  mixdown.OnProgress = [&](int32_t Ms) { job.Progress(mixdown, Ms); };
   mixdown.OnPart = [&](int Index, const QString&, const TMixdownRange&) { job.Part = Index; };
-  job.Work = [&] { result = mixdown.MixMarkers(file); };
-  job.Cancel = [&] { mixdown.Cancel(); };
+  job.Bind(mixdown, result, [&] { return mixdown.MixMarkers(file); });
   RunMerge(job);
-  QStringList written;
-  for (const TMixdownFile& f : result.Files)
-    written << QStringLiteral("%1 (%2 bis %3)")
-                   .arg(FileOnly(f.FileName), Seconds(f.From), Seconds(f.To));
-  ReportMergeResult(Report(written, result.Message, result.Warnings),
-                    !result.Ok && !result.Cancelled);
+  ReportMergeResult(Report(Written(result, true), result), !result.Ok && !result.Cancelled);
 }
 
 void TMainForm::MergetoAVIClick() {
@@ -304,17 +304,14 @@ void TMainForm::MergetoAVIClick() {
   };
   job.To = end;
   TVideoMixdownResult result;
-  video.OnProgress = [&](int32_t Ms) { job.Progress(video, Ms); };
-  job.Work = [&] { result = video.Mix(file, 0, end); };
-  job.Cancel = [&] { video.Cancel(); };
+  job.Bind(video, result, [&] { return video.Mix(file, 0, end); });
   RunMerge(job);
   QStringList written;
   if (result.Ok && !result.FileName.isEmpty())
     written << QStringLiteral("%1 (%2, %3 Bilder)")
                    .arg(FileOnly(result.FileName), Seconds(result.To - result.From))
                    .arg(result.VideoFrames);
-  ReportMergeResult(Report(written, result.Message, result.Warnings),
-                    !result.Ok && !result.Cancelled);
+  ReportMergeResult(Report(written, result), !result.Ok && !result.Cancelled);
 }
 
 }  // namespace kadrin

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QStandardPaths>
+
+#include "platform/userfiles.h"
 
 namespace kadrin {
 
@@ -15,11 +16,8 @@ constexpr int kMaxRequest = 8192;
 
 TSingleInstance::TSingleInstance(const QString& Name, QObject* parent)
     : QObject(parent), name_(Name) {
-  if (name_.isEmpty()) {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    name_ = QDir(dir).filePath(QStringLiteral("kadrin-instance"));
-  }
+  if (name_.isEmpty())
+    name_ = QDir(PrivateRuntimeFolder()).filePath(QStringLiteral("kadrin-instance"));
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   connect(&server_, &QLocalServer::newConnection, this, &TSingleInstance::Serve);
 }

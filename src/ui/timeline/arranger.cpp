@@ -215,7 +215,10 @@ void TArrangerForm::CreateControls() {
     auto* l = new QLabel(statusBar_);
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
-    l->setGeometry(x, 0, kStatusWidths[i], kStatusHeight);
+    // A fixed size: a new text then asks no layout of the bar (loading a
+    // show changes the counts once per event).
+    l->setFixedSize(kStatusWidths[i], kStatusHeight);
+    l->move(x, 0);
     if (i >= 2 && i <= 4) l->setAlignment(Qt::AlignCenter);
     x += kStatusWidths[i];
     status_[i] = l;

@@ -191,14 +191,7 @@ int32_t TAudioPanel::DragStep(int32_t D) {
   const int64_t in = s.InPoint(), out = s.OutPoint();
   const int64_t m22 = 22 * static_cast<int64_t>(MsPerPixel());
   const int64_t reduced = s.Ms(s.ReducedLength());
-  // Tries snapping time E + D; on a hit D takes the snapped distance.
-  auto snap = [&](int64_t E) {
-    int32_t t = 0;
-    const int64_t x = std::clamp<int64_t>(TimeToPixel(E + D), INT32_MIN / 2, INT32_MAX / 2);
-    if (!SnapPixel(static_cast<int32_t>(x), t)) return false;
-    D = static_cast<int32_t>(t - E);
-    return true;
-  };
+  auto snap = [&](int64_t E) { return SnapDrag(E, D); };
   auto trimStart = [&](int64_t Upper) {
     D = ClampEitherWay(D, std::max<int64_t>(-in, minDelta_),
                        std::min(std::max<int64_t>(out - m22 - in, 0), Upper));
@@ -295,26 +288,4 @@ int32_t TAudioPanel::TimeInfo() const {
 void TAudioPanel::EndDrag() {
   if (TSample* s = track_ ? track_->Sample(GetActiveIndex()) : nullptr) s->RebuildGainCurve();
 }
-
-bool TAudioPanel::SnapPixel(int32_t X, int32_t& Time) const {
-  if (TMediaPanel::SnapPixel(X, Time)) return true;
-  if (dragMode_ != 0 && SnapToMarker()) {
-    // The cursors only snap a sample being dragged.
-    if (HitLocator(X)) return Time = Locator(), true;
-    if (HitMarkerA(X)) return Time = MarkerA(), true;
-    if (HitMarkerB(X)) return Time = MarkerB(), true;
-    if (HitListMarker(X)) return Time = (*MarkerList())[ListMarkerAt(X)].Time, true;
-  }
-  if (dragMode_ == 0 && SnapToEvent() && track_) {
-    const int r = SnapRange();
-    if (const TSample* s = track_->Sample(track_->IndexAt(PixelToTime(X - r)));
-        s && std::abs(TimeToPixelClamped(s->EndTime()) - X) <= r)
-      return Time = s->EndTime(), true;
-    if (const TSample* s = track_->Sample(track_->IndexAt(PixelToTime(X + r)));
-        s && std::abs(TimeToPixelClamped(s->StartTime()) - X) <= r)
-      return Time = s->StartTime(), true;
-  }
-  return false;
-}
-
 }  // namespace kadrin

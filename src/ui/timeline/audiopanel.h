@@ -40,8 +40,6 @@ class TAudioPanel : public TMediaPanel {
   bool DisplaySpikes() const { return displaySpikes_; }
   void SetDisplaySpikes(bool V);
 
-  bool SnapPixel(int32_t X, int32_t& Time) const override;
-
   void RedrawRange(int32_t From, int32_t To) { RepaintRange(From, To); }
   void RepaintSample(int i);
 

@@ -87,14 +87,7 @@ void TAudioPanel::RenderSlice(int32_t A, int32_t B) {
   const QRect slice = Box(x1, 0, x2, height() - 1);
   p.setClipRect(slice);
   p.fillRect(slice, Color());
-  if (track_ && track_->DrawTitle()) {
-    const QFontMetrics fm(font());
-    if (fm.height() < height() - 5) {
-      p.setFont(font());
-      p.setPen(GridColor);
-      p.drawText(rect(), Qt::AlignCenter, track_->Title());
-    }
-  }
+  if (track_ && track_->DrawTitle()) DrawTrackTitle(p, track_->Title());
   DrawGridLines(p, A, B);
   if (!track_ || track_->GetCount() == 0) return;
   const int first = std::max(track_->IndexAtOrAfter(A + 1) - 1, 0);

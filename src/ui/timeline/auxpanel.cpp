@@ -108,14 +108,7 @@ void TAuxPanel::RenderSlice(int32_t A, int32_t B) {
   const QRect slice(QPoint(std::min(x1, x2), 0), QPoint(std::max(x1, x2), height() - 1));
   p.setClipRect(slice);
   p.fillRect(slice, Color());
-  if (track_ && track_->DrawTitle()) {
-    const QFontMetrics fm(font());
-    if (fm.height() < height() - 5) {
-      p.setFont(font());
-      p.setPen(GridColor);
-      p.drawText(rect(), Qt::AlignCenter, track_->Title());
-    }
-  }
+  if (track_ && track_->DrawTitle()) DrawTrackTitle(p, track_->Title());
   DrawGridLines(p, A, B);
   if (!track_ || track_->Count() == 0) return;
   // Every event is 50 pixels long, so one starting that far before the
@@ -253,15 +246,7 @@ int32_t TAuxPanel::DragStep(int32_t D) {
   if (!c || dragMode_ != 1) return 0;
   const int64_t s = c->Time();
   const int64_t e = c->EndTime();
-  // Tries snapping time X + D; on a hit D takes the snapped distance.
-  auto snap = [&](int64_t X) {
-    int32_t t = 0;
-    const int64_t px = std::clamp<int64_t>(TimeToPixel(X + D), INT32_MIN / 2, INT32_MAX / 2);
-    if (!SnapPixel(static_cast<int32_t>(px), t)) return false;
-    D = ClampLowFirst(t - X, INT32_MIN, INT32_MAX);
-    return true;
-  };
-  if (!snap(s)) snap(e);
+  if (!SnapDrag(s, D)) SnapDrag(e, D);
   D = ClampLowFirst(D, minDelta_, maxDelta_);
   track_->MoveElement(i, D);
   DoHelpLocatorChanged(c->Time());
@@ -272,24 +257,4 @@ int32_t TAuxPanel::TimeInfo() const {
   const TAuxCue* c = track_ ? track_->Element(GetActiveIndex()) : nullptr;
   return c && dragMode_ == 1 ? c->Time() : -1;
 }
-
-bool TAuxPanel::SnapPixel(int32_t X, int32_t& Time) const {
-  if (TMediaPanel::SnapPixel(X, Time)) return true;
-  if (dragMode_ != 0 && SnapToMarker()) {
-    // The cursors only snap an event being dragged.
-    if (HitLocator(X)) return Time = Locator(), true;
-    if (HitMarkerA(X)) return Time = MarkerA(), true;
-    if (HitMarkerB(X)) return Time = MarkerB(), true;
-    if (HitListMarker(X)) return Time = (*MarkerList())[ListMarkerAt(X)].Time, true;
-  }
-  if (dragMode_ == 0 && SnapToEvent() && track_) {
-    // Only event starts catch the locator: an event's end is a matter of zoom.
-    const int r = SnapRange();
-    if (const TAuxCue* c = track_->Element(track_->ElementAt(PixelToTime(X + r)));
-        c && std::abs(TimeToPixelClamped(c->Time()) - X) <= r)
-      return Time = c->Time(), true;
-  }
-  return false;
-}
-
 }  // namespace kadrin

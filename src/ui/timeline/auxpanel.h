@@ -28,13 +28,13 @@ class TAuxPanel : public TMediaPanel {
   TAuxTrack* Track() const { return track_; }
   void SetTrack(TAuxTrack* Track);
 
-  bool SnapPixel(int32_t X, int32_t& Time) const override;
-
   // The drag zone of a press at X on event i: 1 = the whole body, 0 = none
   // (frozen, or X not on the event).
   int HitZone(int i, int X) const;
 
  protected:
+  // Only event starts catch a time: an event's end is a matter of zoom.
+  bool SnapsToEnds() const override { return false; }
   uint8_t BeginDrag(int Index, QPoint P, int Count, int32_t& MinDelta, int32_t& MaxDelta) override;
   bool IsPolyMode(uint8_t Mode) const override { return Mode == 2; }
   int32_t DragStep(int32_t D) override;

@@ -113,14 +113,7 @@ void TDiaPanel::RenderSlice(int32_t A, int32_t B) {
   QPainter p(&buffer_);
   p.setClipRect(slice);
   fill.Fill(slice, Color().rgb());
-  if (drawTitle_ && track_) {
-    const QFontMetrics fm(font());
-    if (fm.height() < height() - 5) {
-      p.setFont(font());
-      p.setPen(GridColor);
-      p.drawText(rect(), Qt::AlignCenter, track_->Title());
-    }
-  }
+  if (drawTitle_ && track_) DrawTrackTitle(p, track_->Title());
   DrawGridLines(p, A, B);
   if (!track_ || track_->Count() == 0) return;
   int first = track_->FirstAtOrAfter(A + 1) - 1;
@@ -404,16 +397,7 @@ int32_t TDiaPanel::DragStep(int32_t D) {
   const int64_t m22 = 22 * static_cast<int64_t>(MsPerPixel());
   const int32_t lo0 = std::min(p ? p->FadeOutStart : c->Start, c->Start);
   const int32_t hi0 = std::max(n ? n->FadeInEnd : c->FadeOutEnd, c->FadeOutEnd);
-  // Tries snapping time X + D; on a hit D takes the snapped distance.
-  auto snap = [&](int64_t X) {
-    int32_t t = 0;
-    if (!SnapPixel(static_cast<int32_t>(
-                       std::clamp<int64_t>(TimeToPixel(X + D), INT32_MIN / 2, INT32_MAX / 2)),
-                   t))
-      return false;
-    D = static_cast<int32_t>(t - X);
-    return true;
-  };
+  auto snap = [&](int64_t X) { return SnapDrag(X, D); };
   int64_t ns = s, ni = ii, no = o, ne = e, guide = s;
   switch (dragMode_) {
     case 1:
@@ -513,26 +497,4 @@ int32_t TDiaPanel::TimeInfo() const {
 void TDiaPanel::EndDrag() {
   if (TCue* c = track_ ? track_->Cue(GetActiveIndex()) : nullptr) c->Changed = true;
 }
-
-bool TDiaPanel::SnapPixel(int32_t X, int32_t& Time) const {
-  if (TMediaPanel::SnapPixel(X, Time)) return true;
-  if (dragMode_ != 0 && SnapToMarker()) {
-    // The cursors only snap an element being dragged.
-    if (HitLocator(X)) return Time = Locator(), true;
-    if (HitMarkerA(X)) return Time = MarkerA(), true;
-    if (HitMarkerB(X)) return Time = MarkerB(), true;
-    if (HitListMarker(X)) return Time = (*MarkerList())[ListMarkerAt(X)].Time, true;
-  }
-  if (dragMode_ == 0 && SnapToEvent() && track_) {
-    const int r = SnapRange();
-    if (const TCue* c = track_->Cue(track_->CueAtTime(PixelToTime(X - r)));
-        c && std::abs(TimeToPixelClamped(c->FadeOutEnd) - X) <= r)
-      return Time = c->FadeOutEnd, true;
-    if (const TCue* c = track_->Cue(track_->CueAtTime(PixelToTime(X + r)));
-        c && std::abs(TimeToPixelClamped(c->Start) - X) <= r)
-      return Time = c->Start, true;
-  }
-  return false;
-}
-
 }  // namespace kadrin

@@ -41,8 +41,6 @@ class TDiaPanel : public TMediaPanel {
   void SetCurves(const TCurveTable* Curves);
   void SetDiaCache(TDiaCache* Cache);
 
-  bool SnapPixel(int32_t X, int32_t& Time) const override;
-
   void RepaintCue(int i);
 
   // The drag zone of a press at P on event i (0 = none, 1..8) before coupling.

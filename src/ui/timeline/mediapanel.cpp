@@ -1,12 +1,16 @@
 #include "ui/timeline/mediapanel.h"
 
+#include <QFontMetrics>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "platform/markerlist.h"
 #include "show/mediatrack.h"
+#include "ui/timeline/panelclamp.h"
 
 namespace kadrin {
 
@@ -157,6 +161,13 @@ void TMediaPanel::PrepareBuffer(QPainter& P) {
   RenderSlice(DispMin(), DispMax());
 }
 
+void TMediaPanel::DrawTrackTitle(QPainter& P, const QString& Title) const {
+  if (QFontMetrics(font()).height() >= height() - 5) return;
+  P.setFont(font());
+  P.setPen(GridColor);
+  P.drawText(rect(), Qt::AlignCenter, Title);
+}
+
 void TMediaPanel::resizeEvent(QResizeEvent* event) {
   TBasePanel::resizeEvent(event);
   bufferValid_ = false;
@@ -178,6 +189,36 @@ bool TMediaPanel::PressGoesToElements(const QMouseEvent* E) const {
 
 int TMediaPanel::ElementAt(int32_t T) const {
   return track_ ? track_->ElementAtTime(T) : -1;
+}
+
+bool TMediaPanel::SnapPixel(int32_t X, int32_t& Time) const {
+  if (TBasePanel::SnapPixel(X, Time)) return true;
+  if (dragMode_ != 0 && SnapToMarker()) {
+    // The cursors only snap an element being dragged.
+    if (HitLocator(X)) return Time = Locator(), true;
+    if (HitMarkerA(X)) return Time = MarkerA(), true;
+    if (HitMarkerB(X)) return Time = MarkerB(), true;
+    if (HitListMarker(X)) return Time = (*MarkerList())[ListMarkerAt(X)].Time, true;
+  }
+  if (dragMode_ == 0 && SnapToEvent() && track_) {
+    const int r = SnapRange();
+    auto valid = [this](int i) { return i >= 0 && i < track_->GetCount(); };
+    if (const int i = track_->ElementAtTime(PixelToTime(X - r));
+        SnapsToEnds() && valid(i) && std::abs(TimeToPixelClamped(track_->ElementEnd(i)) - X) <= r)
+      return Time = track_->ElementEnd(i), true;
+    if (const int i = track_->ElementAtTime(PixelToTime(X + r));
+        valid(i) && std::abs(TimeToPixelClamped(track_->ElementStart(i)) - X) <= r)
+      return Time = track_->ElementStart(i), true;
+  }
+  return false;
+}
+
+bool TMediaPanel::SnapDrag(int64_t T, int32_t& D) const {
+  int32_t t = 0;
+  const int64_t x = std::clamp<int64_t>(TimeToPixel(T + D), INT32_MIN / 2, INT32_MAX / 2);
+  if (!SnapPixel(static_cast<int32_t>(x), t)) return false;
+  D = ClampLowFirst(t - T, INT32_MIN, INT32_MAX);
+  return true;
 }
 
 void TMediaPanel::RepaintElement(int Index) {

@@ -51,6 +51,10 @@ class TMediaPanel : public TBasePanel {
   void SetDragDuplicate(bool V) { dragDuplicate_ = V; }
   // 0 = no element drag.
   uint8_t DragMode() const { return dragMode_; }
+  // Beyond the grid: an element being dragged snaps to the cursors (locator,
+  // range markers, list markers) with SnapToMarker; otherwise, with
+  // SnapToEvent, a time snaps to the elements' starts and ends.
+  bool SnapPixel(int32_t X, int32_t& Time) const override;
 
   // Repaints the time span From..To: drawn into the panel's picture at once,
   // or, while the panel is hidden or scrolled out of view, the whole picture
@@ -82,6 +86,9 @@ class TMediaPanel : public TBasePanel {
   // ratio and paints that, with the cursors on top.
   // Draws the time span From..To into the picture.
   virtual void RenderSlice(int32_t From, int32_t To) = 0;
+  // The track's title across the picture, in the grid colour, where the
+  // panel is tall enough for it.
+  void DrawTrackTitle(QPainter& P, const QString& Title) const;
   // Called before the whole picture is drawn anew.
   virtual void BeforeFullRender() {}
   // The picture is out of date: the next paint draws it whole.
@@ -118,6 +125,10 @@ class TMediaPanel : public TBasePanel {
   // What OnTimeInfo reports in the current drag mode.
   virtual int32_t TimeInfo() const = 0;
   virtual void EndDrag() {}
+  // For DragStep: snaps time T + D; on a hit D becomes the snapped distance.
+  bool SnapDrag(int64_t T, int32_t& D) const;
+  // Whether the elements' ends catch a time, or only their starts.
+  virtual bool SnapsToEnds() const { return true; }
   // Whether the panel hides its own help locator while an element moves.
   virtual bool HidesHelpLocator() const { return false; }
   virtual void RepaintElement(int Index);

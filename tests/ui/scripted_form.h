@@ -1,0 +1,76 @@
+#pragma once
+// The main window with a user who answers from a script: the questions, the
+// file and folder dialogs, and what the window tells, for the tests of the
+// file commands.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "ui/shell/mainform.h"
+
+namespace kadrin::test {
+
+class TScriptedForm : public TMainForm {
+ public:
+  std::deque<QMessageBox::StandardButton> answers;
+  std::deque<QString> fileNames;  // file and folder dialogs; "" = cancelled
+  std::deque<int> choices;  // questions with buttons of their own
+  QStringList questions, errors, infos;
+  std::vector<QStringList> choiceButtons;  // the buttons each of those offered
+  // The button each question offered as its default, in order.
+  std::vector<QMessageBox::StandardButton> defaults;
+  // Questions go to the real message box (the test answers it there).
+  bool realQuestions = false;
+
+ protected:
+  QString AskOpenFileName(const QString&, const QString&, const QString&) override {
+    return Next();
+  }
+  QString AskSaveFileName(const QString&, const QString&, const QString&) override {
+    return Next();
+  }
+  QString AskFolder(const QString&) override { return Next(); }
+  QMessageBox::StandardButton Ask(const QString& Text, QMessageBox::StandardButtons Buttons,
+                                  QMessageBox::StandardButton Default) override {
+    questions << Text;
+    defaults.push_back(Default);
+    if (realQuestions) return TMainForm::Ask(Text, Buttons, Default);
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << Text.toStdString();
+      return QMessageBox::Cancel;
+    }
+    const auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  int AskChoice(const QString& Text, const QStringList& Buttons) override {
+    questions << Text;
+    choiceButtons.push_back(Buttons);
+    if (choices.empty()) {
+      ADD_FAILURE() << "unexpected question: " << Text.toStdString();
+      return -1;
+    }
+    const int c = choices.front();
+    choices.pop_front();
+    return c;
+  }
+  void ShowError(const QString& Text) override { errors << Text; }
+  void ShowInfo(const QString& Text) override { infos << Text; }
+
+ private:
+  QString Next() {
+    if (fileNames.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return QString();
+    }
+    const QString n = fileNames.front();
+    fileNames.pop_front();
+    return n;
+  }
+};
+
+}  // namespace kadrin::test
