@@ -18,7 +18,7 @@ class TScriptedForm : public TMainForm {
  public:
   std::deque<QMessageBox::StandardButton> answers;
   std::deque<QString> fileNames;  // file and folder dialogs; "" = cancelled
-  std::deque<int> choices;  // questions with buttons of their own
+  std::deque<int> choices;        // questions with buttons of their own
   QStringList questions, errors, infos;
   std::vector<QStringList> choiceButtons;  // the buttons each of those offered
   // The button each question offered as its default, in order.
