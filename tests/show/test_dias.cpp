@@ -484,8 +484,9 @@ TEST_F(PictureFilesTest, SavingDeletesPicturesOfDeletedSlides) {
   EXPECT_TRUE(dias.NewPictureIDs().empty());
   EXPECT_TRUE(dias.DeletedPictureIDs().empty());
   // They went to the trash, not for good.
-  EXPECT_EQ(trash.Originals(),
-            (QStringList{alt.filePath("222222.kdc"), pics.filePath("33333333.kdc")}));
+  QStringList trashed{alt.filePath("222222.kdc"), pics.filePath("33333333.kdc")};
+  trashed.sort();  // the two folders' names are random
+  EXPECT_EQ(trash.Originals(), trashed);
 }
 
 // One ID on two slides (a damaged project, a block loaded twice): deleting
