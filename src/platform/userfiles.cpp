@@ -22,7 +22,7 @@ namespace {
 // "files" of the current folder when it cannot make the trash, and writes
 // the original name into the ".trashinfo" unescaped.
 
-QByteArray Native(const QString& Path) {
+QByteArray NativeName(const QString& Path) {
   return QFile::encodeName(Path);
 }
 
@@ -34,7 +34,7 @@ QString Parent(const QString& Path) {
 bool DeviceOf(QString Path, dev_t& Device) {
   struct stat st {};
   for (;;) {
-    if (::stat(Native(Path).constData(), &st) == 0) {
+    if (::stat(NativeName(Path).constData(), &st) == 0) {
       Device = st.st_dev;
       return true;
     }
@@ -58,9 +58,9 @@ QString TopDir(QString Dir, dev_t Device) {
 // link or anything else in its place does not count.
 bool OwnFolder(const QString& Dir) {
   struct stat st {};
-  if (::lstat(Native(Dir).constData(), &st) != 0) {
-    if (errno != ENOENT || ::mkdir(Native(Dir).constData(), 0700) != 0) return false;
-    if (::lstat(Native(Dir).constData(), &st) != 0) return false;
+  if (::lstat(NativeName(Dir).constData(), &st) != 0) {
+    if (errno != ENOENT || ::mkdir(NativeName(Dir).constData(), 0700) != 0) return false;
+    if (::lstat(NativeName(Dir).constData(), &st) != 0) return false;
   }
   return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
@@ -85,7 +85,7 @@ QString TrashFor(const QString& Folder, dev_t Device) {
   const QString uid = QString::number(::getuid());
   struct stat st {};
   const QString shared = top + QStringLiteral("/.Trash");
-  if (::lstat(Native(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+  if (::lstat(NativeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
       (st.st_mode & S_ISVTX) && TrashFolders(shared + QLatin1Char('/') + uid))
     return shared + QLatin1Char('/') + uid;
   const QString own = top + QStringLiteral("/.Trash-") + uid;
@@ -105,7 +105,7 @@ bool MoveToTrash(const QString& File, QString& Error) {
   const QFileInfo info(File);
   const QString path = info.absoluteFilePath();
   struct stat st {};
-  if (::lstat(Native(path).constData(), &st) != 0) {
+  if (::lstat(NativeName(path).constData(), &st) != 0) {
     Error = QStringLiteral(
                 "„%1“ kann nicht in den Papierkorb gelegt werden: die Datei gibt es "
                 "nicht mehr.")
@@ -133,7 +133,7 @@ bool MoveToTrash(const QString& File, QString& Error) {
     const QString infoFile = trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
     if (QFileInfo::exists(target)) continue;
     const int fd =
-        ::open(Native(infoFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ::open(NativeName(infoFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       Error = NotTrashed(File, SystemErrorText(errno));
@@ -142,9 +142,9 @@ bool MoveToTrash(const QString& File, QString& Error) {
     const bool written =
         ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
     ::close(fd);
-    if (written && ::rename(Native(path).constData(), Native(target).constData()) == 0) return true;
+    if (written && ::rename(NativeName(path).constData(), NativeName(target).constData()) == 0) return true;
     const int code = written ? errno : ENOSPC;
-    ::unlink(Native(infoFile).constData());
+    ::unlink(NativeName(infoFile).constData());
     Error = NotTrashed(File, SystemErrorText(code));
     return false;
   }

@@ -12,7 +12,7 @@ namespace {
 constexpr int kHalfMax = 16;
 // Longer than any cell: the line idles (timecode off) or carries no code.
 constexpr int kCellMax = 30;
-constexpr int kFrameBits = 80;
+constexpr int kLtcFrameBits = 80;
 constexpr int kFramesPerDay = 25 * 86400;
 
 }  // namespace
@@ -54,10 +54,10 @@ void TTimecodeDecoder::MissingSync(int64_t At) {
 
 void TTimecodeDecoder::Bit(TBit B) {
   bits_.push_back(B);
-  if (bits_.size() > kFrameBits) bits_.pop_front();
+  if (bits_.size() > kLtcFrameBits) bits_.pop_front();
   ++sinceSync_;
-  if (synced_ && sinceSync_ == kFrameBits + 1) MissingSync(B.Start);
-  if (bits_.size() < kFrameBits) return;
+  if (synced_ && sinceSync_ == kLtcFrameBits + 1) MissingSync(B.Start);
+  if (bits_.size() < kLtcFrameBits) return;
   // Bits 64..79: two zeros, twelve ones, a zero and a one.
   static constexpr int kSync[16] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
   for (int i = 0; i < 16; ++i)
