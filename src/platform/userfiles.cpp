@@ -142,7 +142,8 @@ bool MoveToTrash(const QString& File, QString& Error) {
     const bool written =
         ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
     ::close(fd);
-    if (written && ::rename(NativeName(path).constData(), NativeName(target).constData()) == 0) return true;
+    if (written && ::rename(NativeName(path).constData(), NativeName(target).constData()) == 0)
+      return true;
     const int code = written ? errno : ENOSPC;
     ::unlink(NativeName(infoFile).constData());
     Error = NotTrashed(File, SystemErrorText(code));
