@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
@@ -52,14 +51,6 @@ void MakeHeader(uint8_t (&H)[kHeaderBytes], const TAudioFormat& F, int64_t DataB
   PutLe(H + 34, static_cast<uint32_t>(F.Bits), 2);
   std::memcpy(H + 36, "data", 4);
   PutLe(H + 40, static_cast<uint32_t>(DataBytes), 4);
-}
-
-QString RandomSuffix() {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  QString s;
-  for (int i = 0; i < kSuffixLength; ++i)
-    s += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int{sizeof kLetters} - 1)]);
-  return s;
 }
 
 QString TakePrefix(const QString& Target) {

@@ -43,6 +43,8 @@ void SyncFolder(const QString& Folder) {
   ::close(fd);
 }
 
+}  // namespace
+
 QString RandomSuffix() {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   QString s;
@@ -50,8 +52,6 @@ QString RandomSuffix() {
     s += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int{sizeof kLetters} - 1)]);
   return s;
 }
-
-}  // namespace
 
 ssize_t TWriteSink::Write(int Fd, const char* Data, size_t Size) {
   return ::write(Fd, Data, Size);

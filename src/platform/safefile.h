@@ -84,6 +84,8 @@ class TSafeFile : public QIODevice {
 // the file it points to (through further links, also when that file does not
 // exist yet), so that the link stays and only what it names is replaced.
 QString SaveTarget(const QString& Target);
+// Six random letters and digits, as the side files' names end.
+QString RandomSuffix();
 
 // Removes the side files a killed save of Target (a save target as above)
 // left in its folder.

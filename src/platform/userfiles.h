@@ -1,6 +1,6 @@
 #pragma once
 // The user's own files and folders. The user's files are deleted the way the
-// desktop does it: into the trash of the freedesktop.org specification (for
+// desktop does it: into the desktop's common trash folders (for
 // files on the home's drive $XDG_DATA_HOME/Trash, else the trash at the top
 // of their own drive), where the file manager can restore them. Nothing here
 // deletes a file for good: without a trash to take it, a file stays.
