@@ -19,6 +19,7 @@ TTransportSettings TransportSettingsOf(const TSettings& Settings) {
   t.MaxArrangerTime = Settings.General.MaxArrangerTime;
   t.TcBit16 = Settings.AVHardware.TcBit16;
   t.DetectPeaks = Settings.Audio.ShowTrackVolume;
+  t.IgnoreVolume = Settings.Audio.IgnoreVolume;
   t.OutputLatencyMs = Settings.Audio.OutputLatencyMs;
   t.DeviceId = OutputDeviceId(Settings.Audio.DeviceIDPlay);
   t.SampleRate = Settings.Audio.SampleFreq;
@@ -73,15 +74,27 @@ bool TShowPlayer::StartRemote(QString* Error) {
   };
   remote->OnPlay = [this] {
     hardware_->SetRunning(true);
-    transport_->StartPlay();
+    if (OnRemotePlay)
+      OnRemotePlay();
+    else
+      transport_->StartPlay();
   };
   remote->OnStop = [this] {
     hardware_->SetRunning(false);
-    transport_->StopPlay();
+    if (OnRemoteStop)
+      OnRemoteStop();
+    else
+      transport_->StopPlay();
   };
   if (!remote->Start(Error)) return false;
   remote_ = std::move(remote);
   return true;
+}
+
+void TShowPlayer::StopRemote() {
+  if (!remote_) return;
+  remote_->Shutdown();
+  remote_.reset();
 }
 
 void TShowPlayer::UserMoveLocator(int32_t Ms) {

@@ -49,9 +49,20 @@ class TShowPlayer {
   // when the server cannot be opened (another instance serves it).
   bool StartRemote(QString* Error = nullptr);
 
+  // Closes the remote-control server and the conversation with the peer
+  // (at the program's end).
+  void StopRemote();
+
   // A locator move by the user: the controller gets the state there and the
   // peer the new position (mode 3).
   void UserMoveLocator(int32_t Ms);
+
+  // The start and stop the peer asks for (mode 3), once the clock is set
+  // running or stopped. An owner with a user interface puts its own start
+  // and stop here, so the interface locks as for its buttons; unset, the
+  // transport's are used.
+  std::function<void()> OnRemotePlay;
+  std::function<void()> OnRemoteStop;
 
   // Passed on after the transport has handled it.
   std::function<void(THardware* Sender)> OnTimecodeChange;

@@ -240,6 +240,7 @@ void TTransport::StartAudio() {
   mixer_->SetPosition(playStart_);
   mixer_->SetEnd(playEnd_);
   mixer_->SetDetectPeaks(settings_.DetectPeaks);
+  mixer_->SetIgnoreVolume(settings_.IgnoreVolume);
   for (int t = 0; t < kAudioTracks; ++t)
     if (show_.AudioTrack(t).GetCount() > 0) mixer_->Tracks.push_back(&show_.AudioTrack(t));
 

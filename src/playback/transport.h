@@ -48,10 +48,11 @@ struct TTransportSettings {
   int32_t MaxArrangerTime = 3600000;
   bool TcBit16 = false;
   int32_t OutputLatencyMs = 0;
-  QByteArray DeviceId;      // empty: the default output
-  int SampleRate = 44100;   // the mixer's rate
-  bool SyncDown = false;    // the SYNC button (control signal with 1 or 2)
-  bool DetectPeaks = true;  // the mixer measures the tracks' peaks
+  QByteArray DeviceId;        // empty: the default output
+  int SampleRate = 44100;     // the mixer's rate
+  bool SyncDown = false;      // the SYNC button (control signal with 1 or 2)
+  bool DetectPeaks = true;    // the mixer measures the tracks' peaks
+  bool IgnoreVolume = false;  // the samples' volume curves are not applied
 };
 
 class TTransport {

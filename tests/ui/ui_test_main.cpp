@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "platform/processend.h"
 
@@ -11,6 +13,19 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int result = 0;
   {
+    // The program's sockets (remote control, single instance) live in the
+    // runtime folder: each test program gets one of its own, so test
+    // programs running side by side do not meet there. The sound server
+    // stays the one of the shared folder.
+    QTemporaryDir runtime;
+    if (runtime.isValid()) {
+      const QString shared = qEnvironmentVariable("XDG_RUNTIME_DIR");
+      const QString pulse = shared + QStringLiteral("/pulse/native");
+      if (qEnvironmentVariableIsEmpty("PULSE_SERVER") && !shared.isEmpty() &&
+          QFileInfo::exists(pulse))
+        qputenv("PULSE_SERVER", ("unix:" + pulse).toLocal8Bit());
+      qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     result = RUN_ALL_TESTS();

@@ -211,6 +211,7 @@ TMainForm::TMainForm(QWidget* parent)
   AssignShortcuts();
   ConnectMergeCommands();
   ConnectLevels();
+  ListenToSettings();
   UpdateFixedHeight();
   resize(kFormWidth, height());
   move(kFormLeft, kFormTop);
@@ -505,6 +506,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   closing_ = true;
   StopPlay();
+  player_->StopRemote();
   slowTimer_.stop();
   timer100_.stop();
   // "AutoLoad": the next start opens this project again.

@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "settings/settings.h"
+#include "settings/settingsmodel.h"
 #include "settings/windowlayout.h"
 
 class QAction;
@@ -105,8 +107,13 @@ class TMainForm : public QMainWindow {
   void OpenFromOtherInstance(const QString& FileName);
 
   // The settings and window layout in force (a project's, or the standard)
-  // go to every part that uses them.
+  // go to every part that uses them: Settings() is handed to the settings
+  // model, which tells everybody who subscribed. No undo step, and the
+  // modified flag stays as it was.
   void ApplySettings();
+  // The settings last applied. A window that shows or uses a setting
+  // subscribes here when it is made and hears every change from then on.
+  TSettingsModel& SettingsModel() { return settingsModel_; }
 
   // The transport's commands as the buttons and the space bar give them.
   bool StartPlay();
@@ -252,6 +259,18 @@ class TMainForm : public QMainWindow {
   void ResetOverload();
   void ApplyLevelSettings();
   void ApplySnapping();
+  // The settings path (mainform_settings.cpp): what this window and the
+  // engine objects it owns take from the settings, subscribed once.
+  void ListenToSettings();
+  // Keys, wave folders, time axis and picture folders for the file work;
+  // true when the picture folders changed.
+  bool ApplyFileOptions(const TSettings& S);
+  void ApplyFileSettings(const TSettings& S);
+  void TellVanishedDevices(const TSettings& S);
+  void ApplyHints(bool On);
+  // The remote-control server, opened at start-up and closed at the end; a
+  // failure is told once and the program goes on without it.
+  void StartRemote();
 
   QHash<QString, QAction*> actions_;
   QHash<QString, QMenu*> menus_;
@@ -260,6 +279,12 @@ class TMainForm : public QMainWindow {
   QString projectToOpen_;
   QString takeFolder_;
   TSettings settings_;
+  TSettingsModel settingsModel_;
+  std::vector<TSettingsModel::TSubscription> settingsSubscriptions_;
+  QObject* hintSwitch_ = nullptr;
+  // The devices last reported missing, so each is told once.
+  QString toldDevices_;
+  bool remoteTried_ = false;
   std::unique_ptr<TShow> show_;
   std::unique_ptr<TProjectDocument> document_;
   std::unique_ptr<TShowPlayer> player_;

@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
 #include "audio/recorderfile.h"
-#include "pictures/picturefiles.h"
 #include "playback/projectdocument.h"
 #include "playback/showplayer.h"
 #include "settings/inifile.h"
@@ -22,24 +22,9 @@
 #include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
 #include "ui/timeline/arranger.h"
-#include "ui/timeline/audiopanel.h"
 #include "ui/timeline/buttonpanel.h"
-#include "ui/timeline/diapanel.h"
 
 namespace kadrin {
-
-namespace {
-
-// What the file work takes from the settings: the cipher's keys, the wave
-// folders, and the picture folders the slides' files are looked up in.
-void ApplyFileOptions(TProjectDocument& Doc, const TSettings& S) {
-  Doc.Options.Keys = {S.ProjectFile.InitialKey, S.ProjectFile.Seed};
-  Doc.Options.WaveDir = S.Path.WavPath;
-  Doc.Options.AltWaveDir = S.Path.AltWavPath;
-  SetPicturePaths(S.Path.PicPath, S.Path.AltPicPath);
-}
-
-}  // namespace
 
 void TMainForm::ConnectFileCommands() {
   connect(MenuAction("NeuesProjekt1"), &QAction::triggered, this, &TMainForm::NeuesProjekt1Click);
@@ -69,8 +54,9 @@ void TMainForm::ConnectFileCommands() {
 }
 
 void TMainForm::StartUp() {
+  StartRemote();
   settings_.ReadStandard();
-  ApplyFileOptions(*document_, settings_);
+  ApplyFileOptions(settings_);
   QString name = settings_.General.AutoLoad ? TSettings::LastFile() : QString();
   if (!projectToOpen_.isEmpty()) name = projectToOpen_;
   // A last project that is gone starts a new one without a word; one named
@@ -111,49 +97,6 @@ void TMainForm::OfferLeftTakes() {
   }
 }
 
-void TMainForm::ApplySettings() {
-  // Applying settings and the layout is no edit of the show.
-  const bool modified = show_->Modified();
-  player_->ApplySettings(settings_);
-  statusWindow_->ApplyLayout(layout_);
-  statusPlaced_ = statusPlaced_ || layout_.StatusValid;
-  arranger_->SetNoScroll(settings_.Audio.NoScroll);
-  TArrangerForm::TEventDefaults d;
-  d.fadeUp = settings_.Events.DefFadeUp;
-  d.top = settings_.Events.DefTop;
-  d.fadeDown = settings_.Events.DefFadeDown;
-  d.nextLeft = settings_.Events.DefNextLeft;
-  d.connect = settings_.Events.DefConnect;
-  for (int i = 0; i < TSettings::kProjectors; ++i)
-    d.projectors[static_cast<size_t>(i)] =
-        settings_.Projectors[static_cast<size_t>(i)].DefProjector;
-  arranger_->SetEventDefaults(d);
-  arranger_->SetSampleFreq(settings_.Audio.SampleFreq);
-  // The display switches go to every track panel.
-  ApplySnapping();
-  const TDisplayValues& v = settings_.Display;
-  for (int i = 0; i < kAllTracks; ++i) {
-    TMediaPanel* p = arranger_->TrackPanel(i);
-    if (auto* dia = qobject_cast<TDiaPanel*>(p)) dia->SetAlpin(v.Alpin);
-    if (auto* audio = qobject_cast<TAudioPanel*>(p)) {
-      audio->SetAlpin(v.Alpin);
-      audio->SetWaveForm(true);
-      audio->SetDisplaySpikes(v.DisplaySpikes);
-    }
-  }
-  // Which tracks are shown, in which order: the layout's track rows.
-  std::array<int, kAllTracks> tags{};
-  std::array<bool, kAllTracks> downs{};
-  for (int i = 0; i < kAllTracks; ++i) {
-    tags[static_cast<size_t>(i)] = layout_.Tracks[static_cast<size_t>(i)].Number;
-    downs[static_cast<size_t>(i)] = layout_.Tracks[static_cast<size_t>(i)].Active;
-  }
-  arranger_->ButtonPanel()->SetOrder(tags, downs);
-  ApplyLevelSettings();
-  UpdateTitle();
-  if (!modified) show_->SetModified(false);
-}
-
 void TMainForm::StoreTrackRows() {
   for (int i = 0; i < kAllTracks; ++i)
     if (const TPanelButton* b = arranger_->ButtonPanel()->Buttons(i)) {
@@ -184,6 +127,7 @@ void TMainForm::UpdateTitle() {
   arranger_->setWindowTitle(QStringLiteral(" KADRIN :  %1   < %2 >")
                                 .arg(settings_.General.ProjectTitle,
                                      file.isEmpty() ? QStringLiteral("neues Projekt") : file));
+  arranger_->StatusPanel(1)->setText(file);
 }
 
 bool TMainForm::LoadProject(const QString& FileName) {
@@ -197,7 +141,7 @@ bool TMainForm::LoadProject(const QString& FileName) {
     // The standard store holds no status tiles: they start from the defaults.
     layout_ = TWindowLayout::Defaults(screenWidth, mainHeight, false);
     layout_.ReadStandard(screenWidth, mainHeight);
-    ApplyFileOptions(*document_, settings_);
+    ApplyFileOptions(settings_);
     document_->New();
     ApplySettings();
     arranger_->LoadView(TIniFile());
@@ -206,7 +150,7 @@ bool TMainForm::LoadProject(const QString& FileName) {
     // standard applies.
     TSettings project = settings_;
     project.ReadLayoutFile(TSettings::LayoutFileName(FileName));
-    ApplyFileOptions(*document_, project);
+    ApplyFileOptions(project);
     const TLoadResult r = document_->Open(FileName);
     ok = r.Ok;
     if (ok) {
@@ -221,7 +165,7 @@ bool TMainForm::LoadProject(const QString& FileName) {
       if (const QString problems = LoadProblems(FileName, r); !problems.isEmpty())
         ShowError(problems);
     } else {
-      ApplyFileOptions(*document_, settings_);
+      ApplyFileOptions(settings_);
     }
     QApplication::restoreOverrideCursor();
     if (!ok) ShowError(r.Error);

@@ -147,14 +147,7 @@ void TMainForm::ApplyLevelSettings() {
 }
 
 void TMainForm::ApplySnapping() {
-  const TDisplayValues& v = settings_.Display;
-  for (int i = 0; i < kAllTracks; ++i) {
-    TMediaPanel* p = arranger_->TrackPanel(i);
-    p->SetSnapToMarker(v.SnapToMarker);
-    p->SetSnapToEvent(v.SnapToEvent);
-    p->SetSnapToGrid(v.SnapToGrid);
-    p->SetDrawGrid(v.DrawGrid);
-  }
+  arranger_->ApplySnapping(settings_.Display);
 }
 
 }  // namespace kadrin

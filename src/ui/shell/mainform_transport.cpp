@@ -171,6 +171,7 @@ void TMainForm::SetPlayingLocks(bool Playing) {
   // speed buttons and what would change the show or the time are locked.
   for (QAction* a : menuBar()->actions()) a->setEnabled(!Playing);
   LockShortcuts(Playing);
+  arranger_->SetEditLocked(Playing);
   for (const char* name : {"SpeedPanel"})
     if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(!Playing);
   for (const char* name : {"BtnSync", "BtnRecord", "BtnCdCopy", "BtnGoToZero"})

@@ -636,7 +636,7 @@ void TArrangerForm::keyPressEvent(QKeyEvent* event) {
     emit OnCloseRequested();
     return;
   }
-  if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+  if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && !editLocked_) {
     // The popup's "Löschen": the selection on every track, after the question.
     event->accept();
     DeleteCommand();

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "settings/settingsmodel.h"
+
 class QKeyEvent;
 class QLabel;
 class QSettings;
@@ -136,6 +138,23 @@ class TArrangerForm : public QWidget {
   // "NoScroll" from the settings: no following during playback.
   bool NoScroll() const { return noScroll_; }
   void SetNoScroll(bool V) { noScroll_ = V; }
+
+  // Everything the arranger takes from the settings, now and whenever they
+  // are set again: time format, help line, end of the time axis, snapping
+  // and grid, the tracks' display switches, the defaults of new events.
+  void ListenTo(TSettingsModel& Model);
+  void ApplySettings(const TSettings& S);
+  // Snapping and grid of every track panel, the ruler's grid steps.
+  void ApplySnapping(const TDisplayValues& V);
+  // The end of the time axis ("MaxArrangerTime"); the slice is pulled back
+  // inside it.
+  void SetMaxTime(int32_t Ms);
+  // While the show plays nothing of it can be changed here: no element is
+  // picked up, dragged, dropped or edited, the sources, the recycler, the
+  // chef button and the headers' switches are off, the menus offer no edit.
+  // The locator, scrolling and zoom stay usable.
+  void SetEditLocked(bool V);
+  bool EditLocked() const { return editLocked_; }
 
   void MoveLocator(int32_t T);
   void CommitLocator(int32_t T);
@@ -399,6 +418,8 @@ class TArrangerForm : public QWidget {
   bool sliderTracking_ = false;
   int wheelRest_ = 0;  // wheel turns below one notch, kept for the next event
   bool noScroll_ = false;
+  bool editLocked_ = false;
+  TSettingsModel::TSubscription settingsSubscription_;
   bool inMouseDown_ = false;
   bool created_ = false;
   bool closable_ = false;

@@ -142,6 +142,7 @@ void TArrangerForm::RetimeNewDia(TCue& C, const TDiaTrack& Target, int32_t T) co
 }
 
 bool TArrangerForm::TrackDragOver(TMediaPanel* Target, int X) {
+  if (editLocked_) return false;
   const int track = TrackIndexOf(Target);
   if (track < 0 || KindOf(track) != DragKind()) return false;
   const int32_t t = Target->PixelToTime(X);

@@ -145,6 +145,7 @@ void TArrangerForm::CreatePopups() {
     h->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(h, &QWidget::customContextMenuRequested, this, [this, i, h](QPoint P) {
       currentTrack_ = i;
+      PopupItem(QStringLiteral("TrackProperties"))->setEnabled(!editLocked_);
       trackPopup_->popup(h->mapToGlobal(P));
     });
   }
@@ -158,6 +159,9 @@ void TArrangerForm::OpenMarkerPopup(int Marker, int32_t Time, bool FromFinder, Q
   PopupItem(QStringLiteral("EditMarker1"))->setVisible(has);
   PopupItem(QStringLiteral("Delete1"))->setVisible(has);
   PopupItem(QStringLiteral("FindMarker1"))->setVisible(!FromFinder);
+  // While playing the markers can be found but not changed.
+  for (const char* name : {"AddMarker1", "EditMarker1", "Delete1"})
+    PopupItem(QLatin1String(name))->setEnabled(!editLocked_);
   markerPopup_->popup(GlobalPos);
 }
 
@@ -259,6 +263,9 @@ void TArrangerForm::PreparePopup() {
     case tkNone:
       break;
   }
+  // While playing every item would change the show.
+  if (editLocked_)
+    for (QAction* a : PopupOf(currentTrack_)->actions()) a->setEnabled(false);
 }
 
 void TArrangerForm::RepaintTracks() {
@@ -292,6 +299,7 @@ void TArrangerForm::DissolveGroupCommand() {
 }
 
 void TArrangerForm::DeleteCommand() {
+  if (editLocked_) return;
   const int n = show_.SelectedCount();
   if (n > 0 && Ask(QStringLiteral(" %1 %2").arg(n).arg(GetText(137)),
                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {

@@ -85,7 +85,7 @@ void TArrangerForm::TrackPanelMouseDown(TMediaPanel* Sender, Qt::MouseButton But
     inMouseDown_ = false;
     return;
   }
-  if (Button == Qt::RightButton && !band_.active) {
+  if (Button == Qt::RightButton && !band_.active && !editLocked_) {
     for (TMediaPanel* p : tracks_) p->SelectAll(false, -1);
     band_.active = true;
     band_.anchorTime = Sender->PixelToTime(Pos.x());

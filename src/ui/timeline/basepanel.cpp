@@ -310,7 +310,7 @@ void TBasePanel::mousePressEvent(QMouseEvent* event) {
     mode = left ? tmMarkerA : tmMarkersByA;
   else if (useMarkers_ && HitMarkerB(x))
     mode = left ? tmMarkerB : tmMarkersByB;
-  else if (left && HitListMarker(x))
+  else if (left && !editLocked_ && HitListMarker(x))
     mode = tmListMarker;
   trackMode_ = mode;
   if (mode == tmNone || event->button() == Qt::MiddleButton) {

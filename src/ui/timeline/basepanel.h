@@ -65,6 +65,10 @@ class TBasePanel : public TBevelPanel {
   void SetMarkerB(int32_t V);
   bool UseMarkers() const { return useMarkers_; }
   void SetUseMarkers(bool V);
+  // While the show plays nothing of it may change: the list markers stay
+  // put (the locator and the range markers still move).
+  bool EditLocked() const { return editLocked_; }
+  virtual void SetEditLocked(bool V) { editLocked_ = V; }
   bool UseHelpLocator() const { return useHelpLocator_; }
   void SetUseHelpLocator(bool V);
   // The show's markers; shared, never owned. nullptr = none.
@@ -140,6 +144,7 @@ class TBasePanel : public TBevelPanel {
   int32_t markerB_ = -1;
   bool useMarkers_ = false;
   bool useHelpLocator_ = true;
+  bool editLocked_ = false;
   TMarkerList* markerList_ = nullptr;
   bool drawGriff_ = false;
   int griffWidth_ = 11;

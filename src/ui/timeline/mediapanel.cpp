@@ -237,7 +237,17 @@ void TMediaPanel::mousePressEvent(QMouseEvent* event) {
     emit OnSolantPlay(this);
     return;
   }
-  const int index = track_ && PressGoesToElements(event) ? ElementAt(PixelToTime(p.x())) : -1;
+  int index = track_ && PressGoesToElements(event) ? ElementAt(PixelToTime(p.x())) : -1;
+  if (index >= 0 && EditLocked()) {
+    // Locked: the element's menu opens (its edits are disabled there), and
+    // any other press is one on the time axis, which moves the locator.
+    if (event->button() == Qt::RightButton) {
+      track_->SetActiveIndex(index);
+      emit OnElementPopup(this, index, event->globalPosition().toPoint());
+      return;
+    }
+    index = -1;
+  }
   if (index < 0 || event->button() == Qt::MiddleButton || dragMode_ != 0) {
     if (index >= 0) track_->SetActiveIndex(index);
     TBasePanel::mousePressEvent(event);
@@ -280,7 +290,7 @@ void TMediaPanel::mousePressEvent(QMouseEvent* event) {
 
 void TMediaPanel::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  const int index = track_ ? ElementAt(PixelToTime(p.x())) : -1;
+  const int index = track_ && !EditLocked() ? ElementAt(PixelToTime(p.x())) : -1;
   if (index < 0 || dragMode_ != 0) {
     TBasePanel::mouseDoubleClickEvent(event);
     return;

@@ -120,6 +120,12 @@ void TAudioStatusPanel::SetDefaults() {
   SetMuted(false);
 }
 
+void TAudioStatusPanel::SetEditLocked(bool V) {
+  TStatusPanel::SetEditLocked(V);
+  mute_->setEnabled(!V);
+  slider_->setEnabled(!V);
+}
+
 void TAudioStatusPanel::SetVolume(int32_t V) {
   const QSignalBlocker quiet(slider_);
   slider_->SetPosition(std::clamp(V, 0, 32768));
@@ -240,6 +246,12 @@ void TSelectStatusPanel::SetInActive(bool V) {
   inactive_->setChecked(V);
 }
 
+void TSelectStatusPanel::SetEditLocked(bool V) {
+  // The selection buttons change nothing of the track and stay usable.
+  TStatusPanel::SetEditLocked(V);
+  inactive_->setEnabled(!V);
+}
+
 void TSelectStatusPanel::LayoutControls() {
   const int b = BevelExtent();
   const int W = width();
@@ -268,6 +280,7 @@ void TSelectStatusPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void TSelectStatusPanel::Rename() {
+  if (editLocked_) return;
   const QString caption = QStringLiteral("%1 %2").arg(Text(queryText_)).arg(tag_ - firstTrack_ + 1);
   bool ok = false;
   const QString text =

@@ -32,6 +32,9 @@ class TStatusPanel : public TBevelPanel {
   QLabel* TitleLabel() const { return title_; }
   // Title and controls as for a new project.
   virtual void SetDefaults() = 0;
+  // While the show plays the switches that change the track are locked.
+  bool EditLocked() const { return editLocked_; }
+  virtual void SetEditLocked(bool V) { editLocked_ = V; }
 
  signals:
   void OnChange(TStatusPanel* Sender);
@@ -43,6 +46,7 @@ class TStatusPanel : public TBevelPanel {
 
   QLabel* title_;
   int tag_ = 0;
+  bool editLocked_ = false;
 };
 
 class TAudioStatusPanel : public TStatusPanel {
@@ -54,6 +58,7 @@ class TAudioStatusPanel : public TStatusPanel {
   explicit TAudioStatusPanel(QWidget* parent = nullptr, int Tag = 0);
 
   void SetDefaults() override;
+  void SetEditLocked(bool V) override;
   int32_t Volume() const { return volume_; }
   void SetVolume(int32_t V);
   bool Muted() const { return muted_; }
@@ -88,6 +93,7 @@ class TSelectStatusPanel : public TStatusPanel {
  public:
   bool InActive() const { return inActive_; }
   void SetInActive(bool V);
+  void SetEditLocked(bool V) override;
 
   TSpeedButton* InActiveButton() const { return inactive_; }
   TSpeedButton* FromLocatorButton() const { return fromLocator_; }
