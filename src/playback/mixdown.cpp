@@ -111,6 +111,7 @@ bool TMixdown::MixOne(const QString& FileName, const TMixdownRange& Range, bool 
         if (OnWarning) OnWarning(Text);
       },
       TMixdownChain::kLargeBufferFrames);
+  chain.SetIgnoreVolume(IgnoreVolume);
   if (WithSignal && (Signal != TMixdownSignal::None || Timecode) &&
       !chain.AddSignals(show_, Signal, Timecode, Range.From)) {
     Result.Message = QStringLiteral("Die Steuersignale lassen sich nicht erzeugen");

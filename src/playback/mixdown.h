@@ -63,6 +63,8 @@ class TMixdown {
   int32_t SampleRate = 44100;
   TMixdownSignal Signal = TMixdownSignal::None;
   bool Timecode = false;
+  // The samples' volume curves are left out ("IgnoreVolume").
+  bool IgnoreVolume = false;
   // Mix at a lower priority than the program's windows; off where nobody
   // waits for a window (the command line).
   bool Background = true;

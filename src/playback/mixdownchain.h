@@ -34,6 +34,9 @@ class TMixdownChain {
   // they cannot be made. The buffers become 200 ms long, as the signals need.
   bool AddSignals(const TShow& Show, TMixdownSignal Signal, bool Timecode, int32_t From);
 
+  // "Volume Kurven ignorieren": the samples play without their volume curves.
+  void SetIgnoreVolume(bool V) { mixer_.SetIgnoreVolume(V); }
+
   // The stage the sink reads from.
   TAudioStage& Output() { return signal_ ? static_cast<TAudioStage&>(*signal_) : mixer_; }
   int64_t BufferBytes() const { return bufferBytes_; }

@@ -164,6 +164,7 @@ TVideoMixdownResult TVideoMixdown::Mix(const QString& FileName, int32_t From, in
 
   TMixdownChain chain(show_, SampleRate, {From, To}, false,
                       [&](const QString& Text) { Warn(result, Text); });
+  chain.SetIgnoreVolume(IgnoreVolume);
   if (withSignal && !chain.AddSignals(show_, Signal, Timecode, From)) {
     result.Message = QStringLiteral("Die Steuersignale lassen sich nicht erzeugen");
     return result;

@@ -59,6 +59,7 @@ class TVideoMixdown {
   int32_t FrameRate = 5;  // the setting "AviRate"
   TVideoCodec Codec = TVideoCodec::Auto;
   int32_t SampleRate = 44100;  // the mixer's rate; the signals need 44100
+  bool IgnoreVolume = false;   // the samples' volume curves are left out
   TMixdownSignal Signal = TMixdownSignal::None;
   bool Timecode = false;
 

@@ -192,6 +192,30 @@ TEST(MainFormSettings, EverySettingTakesEffectWhereItIsUsed) {
          EXPECT_EQ(arranger.windowTitle(), QStringLiteral(" KADRIN :  Abendshow   < show.kd5 >"));
          EXPECT_EQ(arranger.StatusPanel(1)->text(), QStringLiteral("show.kd5"));
        }},
+      {"GridSteps, DisplaySpikes, NoScroll",
+       [](TSettings& s) {
+         s.Display.GridSteps = 5;
+         s.Display.DisplaySpikes = false;
+         s.Audio.NoScroll = true;
+       },
+       [&] {
+         EXPECT_EQ(arranger.TimePanel()->GridSteps(), 5);
+         EXPECT_FALSE(audio->DisplaySpikes());
+         EXPECT_TRUE(arranger.NoScroll());
+       }},
+      {"SampleFreq, IgnoreVolume, PreRollSize",
+       [](TSettings& s) {
+         s.Audio.SampleFreq = 48000;
+         s.Audio.IgnoreVolume = true;
+         s.Audio.PreRollSize = 20;
+       },
+       [&] {
+         const TTransportSettings& t = form.Player().Transport().Settings();
+         EXPECT_EQ(t.SampleRate, 48000);
+         EXPECT_TRUE(t.IgnoreVolume);
+         EXPECT_EQ(t.PreRollSize, 20);
+         EXPECT_EQ(arranger.SampleFreq(), 48000);
+       }},
       {"WavPath", [&](TSettings& s) { s.Path.WavPath = moved; },
        [&] { EXPECT_EQ(form.Show().AudioTrack(0).GetCount(), 1); }},
   };

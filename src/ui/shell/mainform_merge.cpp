@@ -213,6 +213,7 @@ void TMainForm::MergeAllClick() {
   if (file.isEmpty()) return;
   TMixdown mixdown(*show_);
   mixdown.SampleRate = settings_.Audio.SampleFreq;
+  mixdown.IgnoreVolume = settings_.Audio.IgnoreVolume;
   mixdown.Signal = SignalOf(settings_.General.CueSignalMode);
   mixdown.Timecode = settings_.AVHardware.TcBit16;
   TMergeJob job;
@@ -235,6 +236,7 @@ void TMainForm::MergeSelectNoCueClick() {
   if (file.isEmpty()) return;
   TMixdown mixdown(*show_);
   mixdown.SampleRate = settings_.Audio.SampleFreq;
+  mixdown.IgnoreVolume = settings_.Audio.IgnoreVolume;
   TMergeJob job;
   job.Title = QStringLiteral("Abmischen");
   job.Label = [&] {
@@ -262,6 +264,7 @@ void TMainForm::MergeMarkersItemClick() {
   if (file.isEmpty()) return;
   TMixdown mixdown(*show_);
   mixdown.SampleRate = settings_.Audio.SampleFreq;
+  mixdown.IgnoreVolume = settings_.Audio.IgnoreVolume;
   TMergeJob job;
   job.Title = QStringLiteral("Abmischen");
   const int count = static_cast<int>(parts.size());
@@ -297,6 +300,7 @@ void TMainForm::MergetoAVIClick() {
   video.FrameRate = std::clamp(settings_.AVHardware.AviRate, TVideoMixdown::kMinFrameRate,
                                TVideoMixdown::kMaxFrameRate);
   video.SampleRate = settings_.Audio.SampleFreq;
+  video.IgnoreVolume = settings_.Audio.IgnoreVolume;
   TMergeJob job;
   job.Title = QStringLiteral("Video schreiben");
   job.Label = [&] {
