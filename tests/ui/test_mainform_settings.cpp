@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -284,8 +285,7 @@ TEST(MainFormSettings, TheRemoteControlRunsWithTheProgram) {
     EXPECT_TRUE(form.Player().Transport().Playing());
     EXPECT_TRUE(form.Arranger().EditLocked());
     EXPECT_TRUE(f.Button("BtnStart")->isChecked());
-    EXPECT_FALSE(form.MenuAction(QStringLiteral("Speichern1"))->isEnabled() &&
-                 form.Menu(QStringLiteral("Datei1"))->menuAction()->isEnabled());
+    EXPECT_FALSE(form.Menu(QStringLiteral("Datei1"))->menuAction()->isEnabled());
     poke("POKE EEI Stop");
     EXPECT_FALSE(form.Player().Transport().Playing());
     EXPECT_FALSE(form.Arranger().EditLocked());
@@ -332,6 +332,12 @@ TEST(MainFormSettings, TheArrangerIsLockedWhilePlaying) {
   EXPECT_FALSE(static_cast<TSelectStatusPanel*>(arranger.Header(kAudioTracks))
                    ->InActiveButton()
                    ->isEnabled());
+  // The event's menu opens, but offers nothing that would change the show.
+  QTest::mouseClick(panel, Qt::RightButton, {}, QPoint(x, y));
+  EXPECT_TRUE(arranger.CuePopup()->isVisible());
+  for (QAction* a : arranger.CuePopup()->actions())
+    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+  arranger.CuePopup()->close();
   drag(x, to);
   EXPECT_EQ(cue.Start, 10000);
   EXPECT_NEAR(arranger.TimePanel()->Locator(), panel->PixelToTime(to), 2 * panel->MsPerPixel());
