@@ -302,6 +302,21 @@ TEST(MainFormSettings, TheRemoteControlRunsWithTheProgram) {
   EXPECT_FALSE(late.waitForConnected(500));
 }
 
+// Another program serving the remote-control socket: the program says so
+// once and goes on without it.
+TEST(MainFormSettings, ARemoteSocketInUseIsToldOnce) {
+  QLocalServer other;
+  QFile::remove(RemoteSocketPath(QStringLiteral("AVClient")));
+  ASSERT_TRUE(other.listen(RemoteSocketPath(QStringLiteral("AVClient"))));
+  TSettingsFixture f;
+  EXPECT_EQ(f.form.Player().Remote(), nullptr);
+  ASSERT_EQ(f.form.errors.size(), 1);
+  EXPECT_TRUE(f.form.errors[0].contains(QStringLiteral("Fernsteuerung")));
+  f.form.StartUp();
+  EXPECT_EQ(f.form.errors.size(), 1);
+  EXPECT_TRUE(f.form.isVisible());
+}
+
 // While the show plays the arranger's edits are locked: a drag on a slide
 // event moves nothing, the locator still moves. Stopped, the same drag moves
 // the event.
