@@ -210,6 +210,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();
+  ConnectOptionsCommands();
   ConnectLevels();
   UpdateFixedHeight();
   resize(kFormWidth, height());

@@ -30,7 +30,9 @@ class TDiaCache;
 class TShowPlayer;
 class TStatusWindow;
 class TWavePeaks;
+class TOptionsForm;
 enum class TExportKind;
+enum class TOptionsResult;
 
 enum class TMenuKind { Menu, Item, Check, Separator };
 
@@ -147,6 +149,8 @@ class TMainForm : public QMainWindow {
   // message that is no error.
   virtual QString AskFolder(const QString& Title);
   virtual void ShowInfo(const QString& Text);
+  // Shows the settings dialog modally; tests press its buttons instead.
+  virtual TOptionsResult RunOptionsForm(TOptionsForm& Form);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -185,8 +189,12 @@ class TMainForm : public QMainWindow {
   void MergeMarkersItemClick();
   void MergetoAVIClick();
 
+  // The settings dialog, then the settings applied (mainform_options.cpp).
+  void Einstellungen1Click();
+
  private:
   void ConnectMergeCommands();
+  void ConnectOptionsCommands();
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);

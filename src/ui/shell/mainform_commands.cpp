@@ -36,15 +36,15 @@ const char* const kHandledActions[] = {
     "KdbToKdcConvert1",
     // The mixdown commands.
     "MergeArrangementCueTc1", "MergeSelectedSamples1", "MergeArrangementMarker1", "MergeToAvi1",
-    // The about box.
-    "Info1",
+    // The settings dialog and the about box.
+    "Einstellungen1", "Info1",
 };
 // clang-format on
 const char* const kHandledButtons[] = {
-    "BtnNeuesProjekt", "BtnOeffnen",       "BtnSichern",     "BtnEditMode",
-    "BtnSelectToEnd",  "BtnZoomIn",        "BtnZoomOut",     "BtnBeenden",
-    "BtnSync",         "BtnStop",          "BtnStart",       "BtnGoToZero",
-    "BtnOver",         "BtnLocatorMagnet", "BtnEventGitter", "BtnInfo"};
+    "BtnNeuesProjekt", "BtnOeffnen",  "BtnSichern", "BtnEditMode",      "BtnSelectToEnd",
+    "BtnZoomIn",       "BtnZoomOut",  "BtnBeenden", "BtnSync",          "BtnStop",
+    "BtnStart",        "BtnGoToZero", "BtnOver",    "BtnLocatorMagnet", "BtnEventGitter",
+    "BtnInfo",         "BtnOptionen"};
 
 // The keys of the main menu. Written out rather than taken from the
 // platform's standard keys, which on some desktops give redo Ctrl+Shift+Z
