@@ -389,6 +389,7 @@ TEST(OptionsForm, TypedNumbersAreCheckedAndExplained) {
   typeCell(2, 1, "x5");
   EXPECT_FALSE(o.Child<QWidget>("BtnOK")->isEnabled());
   EXPECT_FALSE(o.Child<QWidget>("BtnVorgabe")->isEnabled());
+  EXPECT_TRUE(o.Child<QWidget>("BtnOK")->toolTip().contains("keine ganze Zahl"));
   EXPECT_TRUE(o.Child<QLabel>("ScreenMatrixError")->text().contains("keine ganze Zahl"));
   typeCell(2, 1, "99999");
   EXPECT_TRUE(o.Child<QLabel>("ScreenMatrixError")->text().contains("10000"));

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <cstdio>
 
@@ -89,6 +91,18 @@ bool SaveOptionPages(TSettings Settings, const QString& Dir) {
     options.Pages()->setCurrentIndex(i);
     Wait(200);
     ok &= Save(&options, Dir, QStringLiteral("options-") + QLatin1String(names[i]));
+  }
+  // Typed numbers the dialog refuses, with what it says about them.
+  options.findChild<QLineEdit*>(QStringLiteral("AutoSaveTime"))->setText(QStringLiteral("abc"));
+  options.findChild<QTableWidget*>(QStringLiteral("ScreenMatrix"))
+      ->item(2, 1)
+      ->setText(QStringLiteral("x5"));
+  for (const int page : {int{TOptionsForm::General}, int{TOptionsForm::Screen}}) {
+    options.Pages()->setCurrentIndex(page);
+    Wait(200);
+    ok &= Save(
+        &options, Dir,
+        QStringLiteral("options-") + QLatin1String(names[page]) + QStringLiteral("-bad-input"));
   }
   return ok;
 }

@@ -338,6 +338,16 @@ void TOptionsForm::CheckInput() {
                                                : matrix + QStringLiteral(" Bitte korrigieren."));
   ok_->setEnabled(matrix.isEmpty());
   standard_->setEnabled(matrix.isEmpty());
+  // Said where the greyed buttons are, too: the wrong field may be on
+  // another page.
+  const QString blocked = QStringLiteral("Erst die Eingabe auf der Seite „%1“ korrigieren: ")
+                              .arg(pages_->tabText(Screen)) +
+                          matrix;
+  ok_->setToolTip(matrix.isEmpty() ? QStringLiteral("Die Einstellungen übernehmen") : blocked);
+  standard_->setToolTip(
+      matrix.isEmpty()
+          ? QStringLiteral("Übernehmen und zugleich als Vorgabe für neue Projekte sichern")
+          : blocked);
 }
 
 }  // namespace kadrin

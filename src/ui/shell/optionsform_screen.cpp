@@ -79,12 +79,14 @@ QWidget* TOptionsForm::CreateScreenPage() {
   screenScale_->setSingleStep(10);
   screenScale_->setPageStep(100);
   screenScaleLabel_ = options::ValueLabel(page, "ScreenScaleLabel", QStringLiteral("3.00 : 1"));
-  scale->addWidget(new QLabel(QStringLiteral("1 : 1"), page), 0, 0);
-  scale->addWidget(screenScale_, 0, 1);
-  scale->addWidget(new QLabel(QStringLiteral("3 : 1"), page), 0, 2);
-  scale->setColumnMinimumWidth(3, 16);
-  scale->addWidget(screenScaleLabel_, 0, 4);
-  scale->setColumnStretch(1, 1);
+  scale->addWidget(new QLabel(QStringLiteral("Größe der Leinwand"), page), 0, 0);
+  scale->setColumnMinimumWidth(1, 8);
+  scale->addWidget(new QLabel(QStringLiteral("1 : 1"), page), 0, 2);
+  scale->addWidget(screenScale_, 0, 3);
+  scale->addWidget(new QLabel(QStringLiteral("3 : 1"), page), 0, 4);
+  scale->setColumnMinimumWidth(5, 16);
+  scale->addWidget(screenScaleLabel_, 0, 6);
+  scale->setColumnStretch(3, 1);
   grid->addLayout(scale, 1, 0, 1, 2);
   screenOnTop_ = options::CheckBox(page, 377, "Screen always on Top", "ScreenOnTop",
                                    QStringLiteral("Die virtuelle Leinwand bleibt über den "
