@@ -24,6 +24,7 @@
 #include "settings/inifile.h"
 #include "settings/settings_fixture.h"
 #include "show/show.h"
+#include "ui/scripted_form.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 
@@ -511,25 +512,8 @@ TEST_F(OptionsStandard, VorgabeWritesTheStandardAndThePageIsRemembered) {
   EXPECT_EQ(stored.General.OptionPage, TOptionsForm::AVHardware);
 }
 
-// The main window whose user works the settings dialog with Script.
-class TOptionsTestForm : public TMainForm {
- public:
-  std::function<void(TOptionsForm&)> script;
-  int shown = 0;
-
- protected:
-  TOptionsResult RunOptionsForm(TOptionsForm& Form) override {
-    ++shown;
-    Form.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form));
-    script(Form);
-    EXPECT_FALSE(Form.isVisible());
-    return Form.Result();
-  }
-};
-
 TEST(OptionsForm, OpensFromTheMainWindowAndGivesBackItsValues) {
-  TOptionsTestForm main;
+  test::TScriptedForm main;
   QAction* menu = main.MenuAction("Einstellungen1");
   auto* button = main.findChild<QToolButton*>("BtnOptionen");
   ASSERT_TRUE(menu && button);
@@ -538,25 +522,27 @@ TEST(OptionsForm, OpensFromTheMainWindowAndGivesBackItsValues) {
   main.Show().SetModified(false);
 
   // "Abbrechen": nothing changes, the project stays unmodified.
-  main.script = [](TOptionsForm& f) {
+  main.options = [](TOptionsForm& f) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     OptionsPage(f, TOptionsForm::Display);
     OptionsClick(OptionsChild<QWidget>(f, "Hints"));
     OptionsClick(OptionsChild<QWidget>(f, "BtnAbbrechen"));
   };
   main.show();
   QTest::mouseClick(button, Qt::LeftButton);
-  EXPECT_EQ(main.shown, 1);
+  EXPECT_EQ(main.optionsShown, 1);
   EXPECT_TRUE(main.Settings().Display.Hints);
   EXPECT_FALSE(main.Show().Modified());
 
   // "OK": the value is in the main window's settings, the project modified.
-  main.script = [](TOptionsForm& f) {
+  main.options = [](TOptionsForm& f) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     OptionsPage(f, TOptionsForm::Display);
     OptionsClick(OptionsChild<QWidget>(f, "Hints"));
     OptionsClick(OptionsChild<QWidget>(f, "BtnOK"));
   };
   menu->trigger();
-  EXPECT_EQ(main.shown, 2);
+  EXPECT_EQ(main.optionsShown, 2);
   EXPECT_FALSE(main.Settings().Display.Hints);
   EXPECT_EQ(main.Settings().General.OptionPage, TOptionsForm::Display);
   EXPECT_TRUE(main.Show().Modified());
