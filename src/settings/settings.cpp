@@ -233,6 +233,32 @@ bool TSettings::ReadLayoutFile(const QString& FileName) {
   return false;
 }
 
+TSettings TSettings::ForProject(const QString& ProjectFile, bool* FromLayoutFile) {
+  TSettings settings(true);
+  TIniFile file;
+  const bool fromFile = TIniFile::Read(LayoutFileName(ProjectFile), file) && settings.Load(file);
+  if (!fromFile) {
+    settings = TSettings(false);
+    settings.ReadStandard(false);
+  }
+  if (FromLayoutFile) *FromLayoutFile = fromFile;
+  return settings;
+}
+
+QStringList TSettings::DefaultFolders() {
+  QStringList folders;
+  for (const char* name : {"Pictures", "Bitmaps", "Sound"}) folders << ProgramFolderPlus(name);
+  return folders;
+}
+
+bool TSettings::MakeDefaultFolder(const QString& Folder) {
+  const QString folder = WithoutTrailingSeparator(QDir::cleanPath(Folder));
+  if (QFileInfo(folder).isDir()) return true;
+  for (const QString& own : DefaultFolders())
+    if (QDir::cleanPath(own) == folder) return QDir().mkpath(folder);
+  return false;
+}
+
 void TSettings::Store(TIniFile& File) const {
   TIniStore store(File);
   Write(*this, store);
