@@ -51,7 +51,19 @@ const TSettings& ProjectSettings(const QString& File) {
   static std::map<QString, TSettings> read;
   const QString key = QFileInfo(File).absoluteFilePath();
   auto known = read.find(key);
-  if (known == read.end()) known = read.emplace(key, TSettings::ForProject(File)).first;
+  if (known == read.end()) {
+    bool fromFile = false;
+    QStringList missing;
+    known = read.emplace(key, TSettings::ForProject(File, &fromFile, &missing)).first;
+    // A project's layout file may name folders of another computer; the
+    // defaults take their place, which the user is told. (The standard's
+    // folders are the program's business: no word on every command.)
+    if (fromFile)
+      for (const QString& folder : missing)
+        Note(QStringLiteral("Warnung: den Ordner „%1“ aus der Layout-Datei „%2“ gibt es nicht; "
+                            "es gilt der Standardordner")
+                 .arg(folder, TSettings::LayoutFileName(File)));
+  }
   return known->second;
 }
 

@@ -233,7 +233,8 @@ bool TSettings::ReadLayoutFile(const QString& FileName) {
   return false;
 }
 
-TSettings TSettings::ForProject(const QString& ProjectFile, bool* FromLayoutFile) {
+TSettings TSettings::ForProject(const QString& ProjectFile, bool* FromLayoutFile,
+                                QStringList* MissingFolders) {
   TSettings settings(true);
   TIniFile file;
   const bool fromFile = TIniFile::Read(LayoutFileName(ProjectFile), file) && settings.Load(file);
@@ -242,6 +243,23 @@ TSettings TSettings::ForProject(const QString& ProjectFile, bool* FromLayoutFile
     settings.ReadStandard(false);
   }
   if (FromLayoutFile) *FromLayoutFile = fromFile;
+  if (MissingFolders) {
+    MissingFolders->clear();
+    const TIniStore fileStore(file);
+    const TStandardStore standardStore(kOptionsGroup);
+    const TValueStore& store = fromFile ? static_cast<const TValueStore&>(fileStore)
+                                        : static_cast<const TValueStore&>(standardStore);
+    // The program's own folders are made when first used: not missed.
+    QStringList own;
+    for (const QString& folder : DefaultFolders()) own << QDir::cleanPath(folder);
+    for (const char* name : {"PicPath", "AltPicPath", "WavPath", "AltWavPath"}) {
+      const QString named =
+          store.Get(QStringLiteral("Path"), QLatin1String(name)).value_or(QString());
+      if (!named.isEmpty() && !QFileInfo(WithoutTrailingSeparator(named)).isDir() &&
+          !own.contains(QDir::cleanPath(named)) && !MissingFolders->contains(named))
+        MissingFolders->append(named);
+    }
+  }
   return settings;
 }
 

@@ -166,8 +166,12 @@ class TSettings {
   // The settings in force for the project ProjectFile: its layout file when
   // that holds the mark, else the standard. Only reads: the standard store
   // stays as it is, also on a first start (a command line never changes the
-  // user's settings). FromLayoutFile, when given, tells which was used.
-  static TSettings ForProject(const QString& ProjectFile, bool* FromLayoutFile = nullptr);
+  // user's settings). FromLayoutFile, when given, tells which was used;
+  // MissingFolders, when given, receives the folders named there ("PicPath",
+  // "AltPicPath", "WavPath", "AltWavPath") that do not exist and so gave way
+  // to their defaults.
+  static TSettings ForProject(const QString& ProjectFile, bool* FromLayoutFile = nullptr,
+                              QStringList* MissingFolders = nullptr);
   bool Load(const TIniFile& File);  // false, and nothing read, without the mark
   // Adds every value and the mark to File, which the caller writes together
   // with the window layout and the other per-project values.

@@ -301,13 +301,18 @@ TEST_F(TSettingsModel, SettingsForAProjectOnlyRead) {
 
   TSettings project = TSettings::Defaults(true);
   project.AVHardware.TcTol = 9;
+  project.Path.WavPath = Path("weg");
   TIniFile file;
   project.Store(file);
   QString error;
   ASSERT_TRUE(file.Write(Path("show.cfg"), error)) << error.toStdString();
-  const TSettings read = TSettings::ForProject(Path("show.kd5"), &fromFile);
+  QStringList missing;
+  const TSettings read = TSettings::ForProject(Path("show.kd5"), &fromFile, &missing);
   EXPECT_TRUE(fromFile);
   EXPECT_EQ(read.AVHardware.TcTol, 9);
+  // A folder of the file that does not exist gives way to the default, and is named.
+  EXPECT_EQ(read.Path.WavPath, TSettings::ProgramFolder() + "/Sound");
+  EXPECT_EQ(missing, QStringList{Path("weg")});
   EXPECT_EQ(Store().allKeys(), QStringList());
 
   // Only the program's own folders are made; another stays missing.
