@@ -35,17 +35,6 @@ QString Suffix(const QString& file) {
   return QFileInfo(file).suffix().toLower();
 }
 
-// The user's standard settings, read once. A command line leaves the store
-// as it is, also on a first start.
-const TSettings& UserSettings() {
-  static const TSettings settings = [] {
-    TSettings s;
-    s.ReadStandard(false);
-    return s;
-  }();
-  return settings;
-}
-
 const TSettings& ProjectSettings(const QString& File) {
   // The commands keep references: the map's nodes stay where they are.
   static std::map<QString, TSettings> read;

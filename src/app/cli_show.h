@@ -17,9 +17,6 @@ class TShow;
 bool ParseInt(const QString& Text, int32_t& Out);
 // The file's extension in lower case.
 QString Suffix(const QString& File);
-// The user's standard settings, read once; for commands that take no
-// project.
-const TSettings& UserSettings();
 // The settings in force for the project File, read once per file: its layout
 // file (the project's name with ".cfg") when that holds the validity mark,
 // else the user's standard. Nothing is written back. Every command that takes
