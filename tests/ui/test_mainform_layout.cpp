@@ -32,7 +32,7 @@ using test::TScriptedForm;
 using TW = TMainForm::TToolWindow;
 
 constexpr int kScreenW = 1280, kScreenH = 800;
-constexpr int kTrayHeight = 150;  // what the stand-in tray editor says it needs
+constexpr int kTrayHeight = 170;  // what the stand-in tray editor says it needs
 
 // Each test starts with an empty standard.
 class MainFormLayout : public ::testing::Test {

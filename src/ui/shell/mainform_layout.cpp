@@ -30,6 +30,9 @@ namespace {
 // frame the window manager gives this program's windows.
 constexpr int kTrayEditorClient = 3 * 38 + 22;
 
+// The light table's height in the presets.
+constexpr int kLightTableHeight = 160;
+
 // Narrower than this beside the tools, the status window keeps the preset's place.
 constexpr int kStatusLeastWidth = 100;
 
@@ -221,6 +224,9 @@ TPresetScreen TMainForm::PresetScreen() const {
   const auto& tray = toolWindows_[static_cast<size_t>(TToolWindow::TrayEditor)];
   s.TrayHeight =
       tray.presetHeight ? tray.presetHeight() : kTrayEditorClient + main.top() + main.bottom();
+  // The light table beside it (presets IV and V) is 160 high: the arranger
+  // starts below both.
+  s.TrayHeight = std::max(s.TrayHeight, kLightTableHeight);
   // The arranger fills whole rows from below the tray editor to the bottom.
   const QMargins m = FrameMargins(arranger_, main);
   const int frame = m.top() + m.bottom();
