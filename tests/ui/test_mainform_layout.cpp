@@ -137,6 +137,7 @@ TEST_F(MainFormLayout, PresetsFromTheMenuPlaceTheWindowsAsTheirTableSays) {
 // The first start makes preset V the standard; "Sichern als Standard" keeps
 // another arrangement, "Standard Layout" brings it back.
 TEST_F(MainFormLayout, TheStandardIsSavedAndLoadedBack) {
+  QRect status;
   {
     TLayoutForm form;
     form.show();
@@ -149,6 +150,7 @@ TEST_F(MainFormLayout, TheStandardIsSavedAndLoadedBack) {
     for (int i = 0; i < TWindowLayout::kTrackRows; ++i)
       EXPECT_EQ(stored.Tracks[i].Active, i < 3 || i > 7) << i;
     form.Menu("LayoutII1");
+    status = form.StatusWindow().frameGeometry();
     form.Menu("SichernAlsStandard1");
     form.Show().SetModified(false);
   }
@@ -157,6 +159,7 @@ TEST_F(MainFormLayout, TheStandardIsSavedAndLoadedBack) {
   form.StartUp();
   const int M = form.frameGeometry().height();
   EXPECT_EQ(form.Arranger().frameGeometry().topLeft(), QPoint(0, M + kTrayHeight));
+  EXPECT_EQ(form.StatusWindow().frameGeometry(), status) << "its frame neither grows nor shrinks";
   form.Menu("LayoutI1");
   EXPECT_EQ(form.Arranger().frameGeometry().topLeft(), QPoint(0, M));
   form.Show().SetModified(false);

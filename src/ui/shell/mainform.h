@@ -248,8 +248,9 @@ class TMainForm : public QMainWindow {
   // layout_ from the standard; a first start makes preset V the standard.
   void ReadStandardLayout();
   TPresetScreen PresetScreen() const;
-  // The status window's preset place moved into the tool bar's band, right
-  // of the tool panels, so it covers neither the menu nor a tool.
+  // The status window's preset place (a frame) moved into the tool bar's
+  // band, right of the tool panels, so it covers neither the menu nor a
+  // tool; then in the window's own terms (frame position, client size).
   void FitStatusBesideTools();
   void ApplyTrackRows();
   void CloseToolWindows();

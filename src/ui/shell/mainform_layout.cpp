@@ -263,11 +263,16 @@ void TMainForm::FitStatusBesideTools() {
   const int left = std::max(layout_.Status.Left, layout_.MainLeft + m.left() + toolsRight);
   const int right = layout_.Status.Left + layout_.Status.Width;
   // Too narrow a screen leaves it where the preset put it.
-  if (right - left < kStatusLeastWidth) return;
-  layout_.Status.Left = left;
-  layout_.Status.Width = right - left;
-  layout_.Status.Top = layout_.MainTop + m.top() + height() - kToolBarHeight;
-  layout_.Status.Height = kToolBarHeight;
+  if (right - left >= kStatusLeastWidth) {
+    layout_.Status.Left = left;
+    layout_.Status.Width = right - left;
+    layout_.Status.Top = layout_.MainTop + m.top() + height() - kToolBarHeight;
+    layout_.Status.Height = kToolBarHeight;
+  }
+  // The status window keeps its size as the size inside its frame.
+  const QMargins sm = FrameMargins(statusWindow_, m);
+  layout_.Status.Width = std::max(1, layout_.Status.Width - sm.left() - sm.right());
+  layout_.Status.Height = std::max(1, layout_.Status.Height - sm.top() - sm.bottom());
 }
 
 void TMainForm::PlaceWindows() {
@@ -293,10 +298,9 @@ void TMainForm::PlaceWindows() {
 
   if (layout_.StatusValid) {
     const QMargins sm = FrameMargins(statusWindow_, m);
-    const QSize least = statusWindow_->minimumSize().grownBy(sm);
-    const QRect want(layout_.Status.Left, layout_.Status.Top,
-                     std::max(layout_.Status.Width, least.width()),
-                     std::max(layout_.Status.Height, least.height()));
+    const QSize client(std::max(layout_.Status.Width, statusWindow_->minimumWidth()),
+                       std::max(layout_.Status.Height, statusWindow_->minimumHeight()));
+    const QRect want(QPoint(layout_.Status.Left, layout_.Status.Top), client.grownBy(sm));
     SetFrameRect(statusWindow_, PullOntoScreen(want, screens), sm);
     statusPlaced_ = true;
     statusWindow_->setVisible(layout_.Status.Visible);
@@ -340,11 +344,8 @@ void TMainForm::StoreWindowPlaces() {
   layout_.ArrangerVisibleTracks = rows >= fit ? 0 : rows;
   StoreTrackRows();
 
+  // The status window's place in its own terms: frame position, client size.
   statusWindow_->StoreLayout(layout_);
-  // Places are frames: the status window's too.
-  const QRect status = statusWindow_->frameGeometry();
-  layout_.Status.Width = status.width();
-  layout_.Status.Height = status.height();
 
   for (int i = 0; i < kToolWindows; ++i) {
     const auto w = static_cast<TToolWindow>(i);

@@ -1,5 +1,6 @@
 #include "ui/shell/toolpaneldrag.h"
 
+#include <QCursor>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QRubberBand>
@@ -46,7 +47,13 @@ bool TToolPanelDragger::eventFilter(QObject* Watched, QEvent* Event) {
     case QEvent::MouseMove: {
       if (dragged_ != panel) return false;
       auto* e = static_cast<QMouseEvent*>(Event);
-      outline_->move(LeftFor(e->globalPosition().toPoint().x()), panel->y());
+      // The mouse stays inside the tool bar while it carries a panel.
+      const QPoint at = e->globalPosition().toPoint();
+      const QRect bar(toolBar_->mapToGlobal(QPoint(0, 0)), toolBar_->size());
+      const QPoint kept(std::clamp(at.x(), bar.left(), bar.right()),
+                        std::clamp(at.y(), bar.top(), bar.bottom()));
+      if (kept != at) QCursor::setPos(kept);
+      outline_->move(LeftFor(at.x()), panel->y());
       return true;
     }
     case QEvent::MouseButtonRelease: {
