@@ -49,8 +49,9 @@ void DrawPlannedWindows(QImage& Img, TMainForm& Form, qreal Dpr) {
       {TMainForm::TToolWindow::LightTable, l.SlideSorter, "Leuchtpult", {}},
       {TMainForm::TToolWindow::VirtualScreen, l.VirtualScreen, "Virtuelle Leinwand", {208, band}},
   };
+  // Drawn in the windows' coordinates, on the screen's pixels.
+  Img.setDevicePixelRatio(Dpr);
   QPainter p(&Img);
-  p.scale(Dpr, Dpr);
   for (const auto& w : planned) {
     if (!w.p.Visible || Form.ToolWindow(w.w)) continue;
     QRect r(w.p.Left, w.p.Top, w.p.Width, w.p.Height);
