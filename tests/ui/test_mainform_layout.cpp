@@ -52,6 +52,7 @@ struct TLayoutForm : TScriptedForm {
     RegisterToolWindow(
         TW::TrayEditor, [] { return MakeWindow("TrayStandIn"); }, [] { return kTrayHeight; });
     RegisterToolWindow(TW::TitleEditor, [] { return MakeWindow("TitleStandIn"); });
+    RegisterToolWindow(TW::MarkerList, [] { return MakeWindow("MarkerStandIn"); });
   }
   static QWidget* MakeWindow(const char* Name) {
     auto* w = new QWidget(nullptr, Qt::Tool);
@@ -110,6 +111,12 @@ TEST_F(MainFormLayout, PresetsFromTheMenuPlaceTheWindowsAsTheirTableSays) {
   EXPECT_EQ(form.Settings().VirtualScreen.ScreenScale, 1020);
   EXPECT_TRUE(form.Show().Modified());
 
+  // The marker list stays open where the user put it, until preset V.
+  form.ShowToolWindow(TW::MarkerList, true, QRect(500, 300, 200, 120));
+  form.Menu("LayoutIV1");
+  ASSERT_TRUE(form.ToolWindow(TW::MarkerList));
+  EXPECT_EQ(form.ToolWindow(TW::MarkerList)->frameGeometry(), QRect(500, 300, 200, 120));
+
   form.Show().SetModified(false);
   form.Menu("LayoutV1");
   const QRect arrangerV = form.Arranger().frameGeometry();
@@ -121,6 +128,11 @@ TEST_F(MainFormLayout, PresetsFromTheMenuPlaceTheWindowsAsTheirTableSays) {
   EXPECT_EQ(form.StatusWindow().frameGeometry(),
             statusBand.adjusted(0, 0, W - 6 - statusBand.left(), 0));
   EXPECT_TRUE(form.Show().Modified());
+  // Preset V closes the marker list; it opens again at the preset's place.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.ToolWindow(TW::MarkerList); }, 1000));
+  form.Menu("MarkerList1");
+  ASSERT_TRUE(form.ToolWindow(TW::MarkerList));
+  EXPECT_EQ(form.ToolWindow(TW::MarkerList)->frameGeometry(), QRect(100, 100, 300, 150));
 
   form.Menu("LayoutI1");
   EXPECT_EQ(form.Arranger().frameGeometry().topLeft(), QPoint(0, M));

@@ -178,17 +178,16 @@ void TMainForm::WatchToolWindow(TToolWindow W, QWidget* Window) {
 
 void TMainForm::ShowToolWindow(TToolWindow W, bool Visible, const QRect& Rect) {
   TToolWindowEntry& e = toolWindows_[static_cast<size_t>(W)];
+  // Closed first: the window leaves its own place behind, which the given
+  // rectangle then replaces.
+  if (!Visible && e.window) e.window->close();
   TWindowPlace& place = PlaceOf(W);
   place.Left = Rect.left();
   place.Top = Rect.top();
   if (Rect.width() > 0) place.Width = Rect.width();
   if (Rect.height() > 0) place.Height = Rect.height();
   place.Visible = Visible;
-  if (!Visible) {
-    if (e.window) e.window->close();
-    place.Visible = false;
-    return;
-  }
+  if (!Visible) return;
   if (!e.window && e.create) {
     e.window = e.create();
     if (e.window) WatchToolWindow(W, e.window);
