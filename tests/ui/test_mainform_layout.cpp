@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QFrame>
 #include <QRubberBand>
@@ -259,6 +260,9 @@ TEST_F(MainFormLayout, AToolPanelIsDraggedSidewaysWithTheMouse) {
   for (const int far : {-3000, 3000}) {
     QTest::mousePress(display, Qt::LeftButton, {}, grip);
     QTest::mouseMove(display, grip + QPoint(far, 0));
+    // The mouse was kept inside the tool bar.
+    EXPECT_TRUE(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()).contains(QCursor::pos()))
+        << far << ": " << QCursor::pos().x();
     QTest::mouseRelease(display, Qt::LeftButton, {}, grip + QPoint(far, 0));
     EXPECT_EQ(display->x(), far < 0 ? 0 : bar->width() - display->width()) << far;
     EXPECT_EQ(display->y(), 0);
