@@ -212,6 +212,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectMergeCommands();
   ConnectOptionsCommands();
   ConnectLevels();
+  ConnectLayoutCommands();
   UpdateFixedHeight();
   resize(kFormWidth, height());
   move(kFormLeft, kFormTop);
@@ -508,6 +509,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   StopPlay();
   slowTimer_.stop();
   timer100_.stop();
+  CloseToolWindows();
   // "AutoLoad": the next start opens this project again.
   TSettings::SetLastFile(settings_.General.AutoLoad ? document_->FileName() : QString());
   QMainWindow::closeEvent(event);

@@ -38,6 +38,9 @@ const char* const kHandledActions[] = {
     "MergeArrangementCueTc1", "MergeSelectedSamples1", "MergeArrangementMarker1", "MergeToAvi1",
     // The settings dialog and the about box.
     "Einstellungen1", "Info1",
+    // The layout menu.
+    "LayoutI1", "LayoutII1", "LayoutIII1", "LayoutIV1", "LayoutV1", "SichernAlsStandard1",
+    "StandardLayout1",
 };
 // clang-format on
 const char* const kHandledButtons[] = {
@@ -80,10 +83,7 @@ void TMainForm::ConnectCommands() {
     if (!a) continue;
     a->setCheckable(true);
     a->setChecked(!panel->isHidden());
-    connect(a, &QAction::triggered, this, [this, panel](bool On) {
-      panel->setVisible(On);
-      ArrangeToolPanels();
-    });
+    connect(a, &QAction::triggered, this, [this, panel](bool On) { ShowToolPanel(panel, On); });
   }
   // Speed buttons run the menu entries' handlers.
   connect(ToolButton("BtnNeuesProjekt"), &QToolButton::clicked, this,
