@@ -1,6 +1,7 @@
 #include "app/cli_mixdown.h"
 
 #include "app/cli_output.h"
+#include "app/cli_show.h"
 #include "app/cli_stopflag.h"
 
 #include <QFileInfo>
@@ -11,9 +12,11 @@
 #include <csignal>
 #include <cstdio>
 
+#include "controller/signalbits.h"
+#include "pictures/picturefiles.h"
 #include "playback/mixdown.h"
 #include "playback/projectexport.h"
-#include "show/dia.h"
+#include "settings/settings.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -48,7 +51,7 @@ const char* const kMixdownUsage =
 
 int MixdownCommand(const QStringList& Args, TShowReader Read) {
   QStringList files;
-  int32_t from = 0, to = -1, rate = 44100;
+  int32_t from = 0, to = -1, rate = 0;
   bool selected = false, markers = false, timecode = false, range = false;
   TMixdownSignal signal = TMixdownSignal::None;
   for (int i = 0; i < Args.size(); ++i) {
@@ -94,6 +97,10 @@ int MixdownCommand(const QStringList& Args, TShowReader Read) {
   TShow show;
   QString error;
   if (!Read(files[0], show, error)) return Fail(error);
+  // Without --rate: the project's rate; the signals exist only at 44100 Hz.
+  if (rate == 0)
+    rate = signal != TMixdownSignal::None || timecode ? kSignalRate
+                                                      : ProjectSettings(files[0]).Audio.SampleFreq;
 
   TMixdown mixdown(show);
   mixdown.SampleRate = rate;
@@ -163,8 +170,8 @@ QJsonObject ExportJson(const TExportResult& Result, const char* DoneName) {
   return json;
 }
 
-// Slide pictures live in the picture folder; without --picture-dir that is
-// the show's own folder.
+// Slide pictures live in the picture folders of the project's settings;
+// --picture-dir names one folder instead.
 bool ParseExportArgs(const QStringList& Args, QStringList& Positional, QStringList& Flags,
                      QString& PictureDir, QString& Error) {
   for (int i = 0; i < Args.size(); ++i) {
@@ -180,9 +187,12 @@ bool ParseExportArgs(const QStringList& Args, QStringList& Positional, QStringLi
     Error = QStringLiteral("keine Show-Datei angegeben");
     return false;
   }
-  if (PictureDir.isEmpty()) PictureDir = QFileInfo(Positional[0]).absolutePath();
-  TDia::SetPictureDir(PictureDir);
   return true;
+}
+
+// Reading the show set the settings' picture folders; the option replaces them.
+void UseExportPictureDir(const QString& PictureDir) {
+  if (!PictureDir.isEmpty()) SetPicturePaths(PictureDir, PictureDir);
 }
 
 int ReportExport(const TExportResult& Result, const char* DoneName) {
@@ -214,6 +224,7 @@ int ExportProjectCommand(const QStringList& Args, TShowReader Read) {
 
   TShow show;
   if (!Read(positional[0], show, error)) return Fail(error);
+  UseExportPictureDir(pictureDir);
   TProjectExport exporter(show);
   exporter.ProjectFile = positional[0];
   exporter.OnFile = [](int, int, const QString& File) {
@@ -230,6 +241,7 @@ int DeletePicturesCommand(const QStringList& Args, TShowReader Read) {
     return Fail(QStringLiteral("Aufruf: delete-pictures SHOW [--picture-dir ORDNER]"));
   TShow show;
   if (!Read(positional[0], show, error)) return Fail(error);
+  UseExportPictureDir(pictureDir);
   // The same rule as in the program: only from the show's own folder, into
   // the trash.
   TProjectExport exporter(show);

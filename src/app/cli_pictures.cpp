@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/cli_output.h"
+#include "app/cli_show.h"
 #include "app/cli_stopflag.h"
 #include "pictures/avpicture.h"
 #include "pictures/picturefiles.h"
@@ -127,6 +128,19 @@ int TrayOf(const QString& Text) {
   return t >= 0 && t < kTrayCount ? t : -1;
 }
 
+// Where a slide's picture file was looked for, for the warning.
+QString MissingPictureReason(const TDia& Dia) {
+  const QString name = QFileInfo(Dia.NewPictureFileName()).fileName();
+  QStringList places;
+  for (const QString& dir : {TDia::PictureDir(), TDia::AltPictureDir()}) {
+    const QString place = QStringLiteral("„%1%2“").arg(dir, name);
+    if (!dir.isEmpty() && !places.contains(place)) places << place;
+  }
+  if (places.isEmpty()) return QStringLiteral("seine Bilddatei „%1“ fehlt").arg(name);
+  return QStringLiteral("seine Bilddatei fehlt, gesucht als %1")
+      .arg(places.join(QStringLiteral(" und ")));
+}
+
 // Slides lit between From and To (ms, To excluded) whose picture cannot be
 // read show as a dark area; each is named once, with the reason.
 QStringList PictureWarnings(const TShow& Show, int64_t From, int64_t To,
@@ -155,7 +169,7 @@ QStringList PictureWarnings(const TShow& Show, int64_t From, int64_t To,
       } else {
         const QString file = dia->PictureFileName();
         if (file.isEmpty())
-          reason = QStringLiteral("seine Bilddatei fehlt");
+          reason = MissingPictureReason(*dia);
         else if (!picture.LoadFromPictureFile(file))
           reason = picture.ErrorString();
       }
@@ -174,7 +188,7 @@ QStringList PictureWarnings(const TShow& Show, int64_t From, int64_t To,
 
 }  // namespace
 
-int FrameCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings) {
+int FrameCommand(const QStringList& Args, TShowReader Read) {
   TPictureArgs a;
   QString error;
   if (!ParsePictureArgs(Args, {"--at", "--scale", "--picture-dir"}, a, error)) return Fail(error);
@@ -183,10 +197,11 @@ int FrameCommand(const QStringList& Args, TShowReader Read, const TSettings& Set
         QStringLiteral("Aufruf: frame SHOW --at MS AUS.png [--scale 1..4] [--picture-dir ORDNER]"));
   TShow show;
   if (!Read(a.Files[0], show, error)) return Fail(error);
-  UsePictureFolders(a, Settings);
-  const TVirtualScreenValues screen = ScreenAt(Settings, a.Scale);
+  const TSettings& settings = ProjectSettings(a.Files[0]);
+  UsePictureFolders(a, settings);
+  const TVirtualScreenValues screen = ScreenAt(settings, a.Scale);
   const QStringList warnings = PictureWarnings(show, *a.At, int64_t{*a.At} + 1, screen);
-  TPictureMixer mixer(screen, Areas(Settings));
+  TPictureMixer mixer(screen, Areas(settings));
   QImage frame;
   mixer.RenderAt(show, *a.At, frame);
   QByteArray png;
@@ -205,7 +220,7 @@ int FrameCommand(const QStringList& Args, TShowReader Read, const TSettings& Set
   return 0;
 }
 
-int RenderCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings) {
+int RenderCommand(const QStringList& Args, TShowReader Read) {
   TPictureArgs a;
   QString error;
   if (!ParsePictureArgs(
@@ -220,17 +235,20 @@ int RenderCommand(const QStringList& Args, TShowReader Read, const TSettings& Se
     return Fail(QStringLiteral("--from %1 liegt nicht vor --to %2").arg(*a.From).arg(*a.To));
   TShow show;
   if (!Read(a.Files[0], show, error)) return Fail(error);
-  UsePictureFolders(a, Settings);
+  const TSettings& settings = ProjectSettings(a.Files[0]);
+  UsePictureFolders(a, settings);
   // The video writer's thread is the only one that uses this mixer.
-  TPictureMixer mixer(ScreenAt(Settings, a.Scale), Areas(Settings));
+  TPictureMixer mixer(ScreenAt(settings, a.Scale), Areas(settings));
   QImage first;
   mixer.RenderAt(show, a.From.value_or(0), first);
   TVideoMixdown video(
       show, [&](int64_t Ms, QImage& Frame) { mixer.RenderAt(show, Ms, Frame); }, first.size());
   video.FrameRate = a.Fps.value_or(std::clamp(
-      Settings.AVHardware.AviRate, TVideoMixdown::kMinFrameRate, TVideoMixdown::kMaxFrameRate));
+      settings.AVHardware.AviRate, TVideoMixdown::kMinFrameRate, TVideoMixdown::kMaxFrameRate));
   video.Signal = a.Signal;
   video.Timecode = a.Timecode;
+  // The project's rate; the signals exist only at 44100 Hz.
+  if (a.Signal == TMixdownSignal::None && !a.Timecode) video.SampleRate = settings.Audio.SampleFreq;
   const int32_t from = a.From.value_or(0);
   const int32_t to = a.To.value_or(TMixdown::ShowEnd(show));
   int lastStep = -1;
@@ -247,7 +265,7 @@ int RenderCommand(const QStringList& Args, TShowReader Read, const TSettings& Se
   const TVideoMixdownResult r = video.Mix(a.Files[1], from, a.To.value_or(-1));
   QStringList warnings = r.Warnings;
   if (r.Ok) {
-    const QStringList pictures = PictureWarnings(show, r.From, r.To, ScreenAt(Settings, a.Scale));
+    const QStringList pictures = PictureWarnings(show, r.From, r.To, ScreenAt(settings, a.Scale));
     for (const QString& w : pictures) Note(w);
     warnings += pictures;
   }
@@ -272,8 +290,7 @@ int RenderCommand(const QStringList& Args, TShowReader Read, const TSettings& Se
   return 0;
 }
 
-int ImportPictureCommand(const QStringList& Args, TShowReader Read, TShowWriter Write,
-                         const TSettings& Settings) {
+int ImportPictureCommand(const QStringList& Args, TShowReader Read, TShowWriter Write) {
   TPictureArgs a;
   QString error;
   if (!ParsePictureArgs(Args, {"--picture-dir"}, a, error)) return Fail(error);
@@ -289,8 +306,11 @@ int ImportPictureCommand(const QStringList& Args, TShowReader Read, TShowWriter 
     return Fail(QStringLiteral("Das Bild „%1“ gibt es nicht").arg(image));
   TShow show;
   if (!Read(a.Files[0], show, error)) return Fail(error);
-  UsePictureFolders(a, Settings);
-  if (!QFileInfo(TDia::PictureDir()).isDir())
+  const TSettings& settings = ProjectSettings(a.Files[0]);
+  UsePictureFolders(a, settings);
+  // The program's own picture folder is made when the first picture goes in;
+  // a folder the user named must exist.
+  if (!TSettings::MakeDefaultFolder(TDia::PictureDir()))
     return Fail(QStringLiteral("Der Bildordner „%1“ existiert nicht").arg(TDia::PictureDir()));
   InstallPictureConverter();
 
@@ -316,7 +336,7 @@ int ImportPictureCommand(const QStringList& Args, TShowReader Read, TShowWriter 
   return 0;
 }
 
-int ConvertKdbCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings) {
+int ConvertKdbCommand(const QStringList& Args, TShowReader Read) {
   TPictureArgs a;
   QString error;
   if (!ParsePictureArgs(Args, {"--picture-dir"}, a, error)) return Fail(error);
@@ -324,7 +344,10 @@ int ConvertKdbCommand(const QStringList& Args, TShowReader Read, const TSettings
     return Fail(QStringLiteral("Aufruf: convert-kdb SHOW [--picture-dir ORDNER]"));
   TShow show;
   if (!Read(a.Files[0], show, error)) return Fail(error);
-  UsePictureFolders(a, Settings);
+  const TSettings& settings = ProjectSettings(a.Files[0]);
+  UsePictureFolders(a, settings);
+  // The new pictures go into the picture folder; the program's own is made.
+  TSettings::MakeDefaultFolder(TDia::PictureDir());
   const TLegacyConvertResult r = ConvertLegacyPictures(show.Dias(), [](const QString& Line) {
     if (!Line.trimmed().isEmpty()) Note(Line.simplified());
   });

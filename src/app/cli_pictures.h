@@ -10,16 +10,17 @@
 
 namespace kadrin {
 
-class TSettings;
 class TShow;
 
 // Writes a show by its file's extension; false with a one-line message.
 using TShowWriter = bool (*)(TShow& Show, const QString& File, QString& Error);
 
-int FrameCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings);
-int RenderCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings);
-int ImportPictureCommand(const QStringList& Args, TShowReader Read, TShowWriter Write,
-                         const TSettings& Settings);
-int ConvertKdbCommand(const QStringList& Args, TShowReader Read, const TSettings& Settings);
+// Each takes its values (picture folders, virtual screen, screen areas,
+// video rate) from the settings of the project it is given (ProjectSettings);
+// --picture-dir replaces both picture folders.
+int FrameCommand(const QStringList& Args, TShowReader Read);
+int RenderCommand(const QStringList& Args, TShowReader Read);
+int ImportPictureCommand(const QStringList& Args, TShowReader Read, TShowWriter Write);
+int ConvertKdbCommand(const QStringList& Args, TShowReader Read);
 
 }  // namespace kadrin

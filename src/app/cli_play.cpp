@@ -38,9 +38,9 @@ namespace kadrin {
 
 namespace {
 
-// The user's timecode tolerance.
-int ToleranceSetting() {
-  return std::clamp(UserSettings().AVHardware.TcTol, 0, THardware::kMaxTolerance);
+// The project's timecode tolerance.
+int ToleranceSetting(const QString& File) {
+  return std::clamp(ProjectSettings(File).AVHardware.TcTol, 0, THardware::kMaxTolerance);
 }
 
 // SIGINT and SIGTERM reach the event loop through a pipe; the handler itself
@@ -164,7 +164,7 @@ bool ParseControllerArgs(const QStringList& args, const QStringList& allowed, TC
 int PlayTransport(const TControllerArgs& a, TShow& show) {
   const auto wanted = static_cast<TTimeSource>(kPlayModes.indexOf(a.Mode));
   TShowPlayer player(show);
-  player.ApplySettings(UserSettings());
+  player.ApplySettings(ProjectSettings(a.File));
   THardware& hardware = player.Hardware();
   if (!a.Device.isEmpty()) {
     hardware.SetDevice(hardware.GetComPort(), a.Device);
@@ -181,7 +181,7 @@ int PlayTransport(const TControllerArgs& a, TShow& show) {
     return Fail(QStringLiteral("--mode ext braucht das Steuergerät (--port GERÄT)"));
   }
   TTransport& transport = player.Transport();
-  TTransportSettings settings = TransportSettingsOf(UserSettings());
+  TTransportSettings settings = TransportSettingsOf(ProjectSettings(a.File));
   settings.GlobalMode = static_cast<int>(wanted);
   const bool ownClock = wanted == TTimeSource::Hdr || wanted == TTimeSource::Int;
   if (ownClock) settings.MaxArrangerTime = a.To >= 0 ? a.To : TMixdown::ShowEnd(show);
@@ -279,7 +279,7 @@ int PlayCommand(const QStringList& args) {
   if (!a.Mode.isEmpty()) return PlayTransport(a, show);
   THardware hardware;
   hardware.SetDevice(hardware.GetComPort(), a.Device);
-  hardware.SetTimecodeTolerance(ToleranceSetting());
+  hardware.SetTimecodeTolerance(ToleranceSetting(a.File));
   TControllerRun run(hardware, show);
   const TStopSignals stopSignals([&run] { run.Stop(); });
   int exitCode = kCliFault;
@@ -326,7 +326,7 @@ int TransferCommand(const QStringList& args) {
   TMemoryShowInfo info;
   info.ProjectFile = a.File;
   info.IntClock = a.IntClock;
-  info.Tolerance = ToleranceSetting();
+  info.Tolerance = ToleranceSetting(a.File);
 
   THardware hardware;
   hardware.SetDevice(hardware.GetComPort(), a.Device);

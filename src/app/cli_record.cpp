@@ -2,6 +2,7 @@
 
 #include "app/cli_mixdown.h"
 #include "app/cli_output.h"
+#include "app/cli_show.h"
 #include "app/cli_stopflag.h"
 
 #include <QCoreApplication>
@@ -14,10 +15,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include "audio/recorder.h"
 #include "platform/safefile.h"
 #include "playback/cardexport.h"
+#include "settings/settings.h"
 #include "show/show.h"
 
 namespace kadrin {
@@ -186,9 +189,12 @@ int CardExportCommand(const QStringList& Args, TShowReader Read) {
   const QString usage = QStringLiteral(
       "Aufruf: card-export SHOW --out ORDNER [--program PFAD] [--wave TEMP.wav] "
       "[--signal digital|varilink] [--timecode]");
-  // The defaults lie in the program's application data folder (main names it).
+  // Without --program and --wave: the project's settings ("MP3ToolFileName",
+  // "TempWavName"), whose defaults lie in the program's application data
+  // folder (main names it).
   QStringList files;
-  QString out, program = TCardExport::DefaultProgram(), wave = TCardExport::DefaultTempWaveFile();
+  QString out;
+  std::optional<QString> program, wave;
   TMixdownSignal signal = TMixdownSignal::None;
   bool timecode = false;
   for (int i = 0; i < Args.size(); ++i) {
@@ -217,10 +223,13 @@ int CardExportCommand(const QStringList& Args, TShowReader Read) {
   TShow show;
   QString error;
   if (!Read(files[0], show, error)) return Fail(error);
+  const TSettings& settings = ProjectSettings(files[0]);
+  if (!program) program = settings.MP3Tool.MP3ToolFileName;
+  if (!wave) wave = settings.MP3Tool.TempWavName;
   TCardExport exporter(show);
   exporter.CardDrive = out;
-  exporter.Program = program;
-  exporter.TempWaveFile = wave;
+  exporter.Program = *program;
+  exporter.TempWaveFile = *wave;
   exporter.Signal = signal;
   exporter.Timecode = timecode;
   const int32_t end = std::max(TMixdown::ShowEnd(show), 1);
@@ -240,7 +249,7 @@ int CardExportCommand(const QStringList& Args, TShowReader Read) {
   QJsonObject summary{{"eventList", r.EventListFile},
                       {"wave", r.WaveFile},
                       {"frames", static_cast<double>(r.WaveFrames)},
-                      {"program", r.ProgramStarted ? program : QString()},
+                      {"program", r.ProgramStarted ? *program : QString()},
                       {"arguments", QJsonArray::fromStringList(r.ProgramArguments)},
                       {"warnings", QJsonArray::fromStringList(r.Warnings)}};
   if (r.ProgramStarted) summary["pid"] = static_cast<double>(r.ProgramPid);
@@ -249,7 +258,7 @@ int CardExportCommand(const QStringList& Args, TShowReader Read) {
   PrintJson(summary);
   if (!r.Message.isEmpty()) Note(r.Message);
   if (r.ProgramStarted)
-    Note(QStringLiteral("Umwandlung gestartet: %1 (nicht abgewartet)").arg(program));
+    Note(QStringLiteral("Umwandlung gestartet: %1 (nicht abgewartet)").arg(*program));
   return r.Cancelled ? kInterrupted : 0;
 }
 

@@ -8,15 +8,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <map>
 
 #include "app/cli_output.h"
 #include "controller/kdx3list.h"
 #include "controller/legacyexport.h"
+#include "pictures/picturefiles.h"
 #include "projectfile/legacy.h"
 #include "projectfile/showjson.h"
 #include "settings/settings.h"
 #include "show/dia.h"
 #include "show/show.h"
+#include "show/showsettings.h"
 #include "strings/gettext.h"
 
 namespace kadrin {
@@ -32,20 +35,32 @@ QString Suffix(const QString& file) {
   return QFileInfo(file).suffix().toLower();
 }
 
-// The user's standard settings, read once. A command line leaves the store
-// as it is, also on a first start.
-const TSettings& UserSettings() {
-  static const TSettings settings = [] {
-    TSettings s;
-    s.ReadStandard(false);
-    return s;
-  }();
-  return settings;
+const TSettings& ProjectSettings(const QString& File) {
+  // The commands keep references: the map's nodes stay where they are.
+  static std::map<QString, TSettings> read;
+  const QString key = QFileInfo(File).absoluteFilePath();
+  auto known = read.find(key);
+  if (known == read.end()) {
+    bool fromFile = false;
+    QStringList missing;
+    known = read.emplace(key, TSettings::ForProject(File, &fromFile, &missing)).first;
+    // A project's layout file may name folders of another computer; the
+    // defaults take their place, which the user is told. (The standard's
+    // folders are the program's business: no word on every command.)
+    if (fromFile)
+      for (const QString& folder : missing)
+        Note(QStringLiteral("Warnung: den Ordner „%1“ aus der Layout-Datei „%2“ gibt es nicht; "
+                            "es gilt der Standardordner")
+                 .arg(folder, TSettings::LayoutFileName(File)));
+  }
+  return known->second;
 }
 
-TProjectFileOptions FileOptions() {
+TProjectFileOptions FileOptions(const TSettings& Settings) {
   TProjectFileOptions options;
-  options.Keys = {UserSettings().ProjectFile.InitialKey, UserSettings().ProjectFile.Seed};
+  options.Keys = {Settings.ProjectFile.InitialKey, Settings.ProjectFile.Seed};
+  options.WaveDir = Settings.Path.WavPath;
+  options.AltWaveDir = Settings.Path.AltWavPath;
   return options;
 }
 
@@ -65,17 +80,21 @@ bool ReadShow(const QString& file, TShow& show, QString& error) {
     return false;
   }
   const QString ext = Suffix(file);
+  const TSettings& settings = ProjectSettings(file);
+  SetPicturePaths(settings.Path.PicPath, settings.Path.AltPicPath);
   if (ext == QLatin1String("json")) return LoadShowJson(file, show, error);
   if (ext != QLatin1String("kd5") && ext != QLatin1String("kb5") && ext != QLatin1String("kd4")) {
     error =
         QStringLiteral("%1: unbekannte Dateiart (erwartet .kd5, .kb5, .kd4 oder .json)").arg(file);
     return false;
   }
-  const TLoadResult result = LoadShow(show, file, ext != QLatin1String("kb5"), 0, FileOptions());
+  const TLoadResult result =
+      LoadShow(show, file, ext != QLatin1String("kb5"), 0, FileOptions(settings));
   if (!result.Ok) {
     error = result.Error;
     return false;
   }
+  ApplyShowSettings(show, settings);
   if (!result.Damage.isEmpty()) {
     const char* lead = salvage ? "Warnung: " : "";
     for (const QString& reason : result.Damage)
@@ -105,7 +124,9 @@ bool WriteShow(TShow& show, const QString& file, QString& error) {
   if (ext == QLatin1String("json")) return SaveShowJson(show, file, error);
   if (ext == QLatin1String("kd5") || ext == QLatin1String("kb5")) {
     QStringList unwritable;
-    if (!SaveShow(show, file, ext == QLatin1String("kd5"), FileOptions(), error, &unwritable))
+    // With the keys a later reading of the file takes: those of its settings.
+    if (!SaveShow(show, file, ext == QLatin1String("kd5"), FileOptions(ProjectSettings(file)),
+                  error, &unwritable))
       return false;
     for (const QString& field : unwritable)
       Note(QStringLiteral("Warnung: %1: %2 enthält Zeichen, die die Datei (Windows-1252) nicht "

@@ -28,7 +28,7 @@ constexpr int kUsageError = kCliFault;
 
 const char* const kUsage =
     "Aufruf:\n"
-    "  kadrin-cli state SHOW.json --at MS   Projektoren, Relais und Dimmer bei MS,\n"
+    "  kadrin-cli state SHOW --at MS        Projektoren, Relais und Dimmer bei MS,\n"
     "                                       Zeiten der Dia-Events und die Audio-Samples\n"
     "  kadrin-cli dump FILE                 eine Show (.kd5, .kb5, .kd4, .json) als JSON ausgeben\n"
     "  kadrin-cli convert IN OUT            zwischen .kd5/.kb5 und .json umwandeln\n"
@@ -65,7 +65,8 @@ const char* const kUsage =
     "             [--signal digital|varilink] [--timecode] [--rate HZ]\n"
     "                                       den Ton der Show in Wave-Dateien abmischen (ganze\n"
     "                                       Show, ausgewählte Samples oder Teile zwischen\n"
-    "                                       Markern); Strg+C bricht ab (Exit 1, keine Datei)\n"
+    "                                       Markern); Strg+C bricht ab (Exit 1, keine Datei);\n"
+    "                                       ohne --rate die Abtastrate des Projektes\n"
     "  kadrin-cli export-project SHOW ORDNER --pictures|--waves|--all [--picture-dir ORDNER]\n"
     "                                       Bilder, Wave-Dateien oder alles in ORDNER kopieren\n"
     "  kadrin-cli delete-pictures SHOW [--picture-dir ORDNER]\n"
@@ -78,6 +79,15 @@ const char* const kUsage =
     "                                       Eventliste und Ton mit Steuersignal für die Karte;\n"
     "                                       --program \"\" lässt die Umwandlung aus\n"
     "  kadrin-cli demo ORDNER [--force]     die Demo-Show mit Bildern und Musik in ORDNER\n"
+    "\n"
+    "Jeder Befehl, der eine Show nimmt, arbeitet mit den Einstellungen des Projektes: aus\n"
+    "seiner Layout-Datei (der Name der Show mit der Endung .cfg), wenn sie gültig ist, sonst\n"
+    "mit den Vorgaben des Benutzers; geändert wird an ihnen nichts. Daraus kommen die\n"
+    "Bild- und Wave-Ordner, Bildfläche und Leinwand, die Werte der Projektoren und die\n"
+    "Nullstellung (eine .json-Show bringt ihre eigenen Projektorwerte mit; sie gelten vor\n"
+    "der Layout-Datei), Abtastrate, AVI-Bildrate, Steuersignal, Timecode-Toleranz und die\n"
+    "Werte der Wiedergabe. Optionen der Befehlszeile gehen vor. Die eigenen Ordner des\n"
+    "Programms (Bilder, Ton) werden angelegt, sobald etwas hineingeschrieben wird.\n"
     "\n"
     "Eine beschädigte Show-Datei wird mit den Gründen abgelehnt (Exit 2); mit --salvage\n"
     "liest jeder Befehl, was lesbar ist, und meldet die Gründe als Warnung.\n";
@@ -127,13 +137,12 @@ int Run(int argc, char* argv[]) {
   if (command == QLatin1String("delete-pictures")) return DeletePicturesCommand(args, ReadShow);
   if (command == QLatin1String("record")) return RecordCommand(args);
   if (command == QLatin1String("card-export")) return CardExportCommand(args, ReadShow);
-  if (command == QLatin1String("frame")) return FrameCommand(args, ReadShow, UserSettings());
-  if (command == QLatin1String("render")) return RenderCommand(args, ReadShow, UserSettings());
+  if (command == QLatin1String("frame")) return FrameCommand(args, ReadShow);
+  if (command == QLatin1String("render")) return RenderCommand(args, ReadShow);
   if (command == QLatin1String("import-picture"))
-    return ImportPictureCommand(args, ReadShow, WriteShow, UserSettings());
+    return ImportPictureCommand(args, ReadShow, WriteShow);
   if (command == QLatin1String("demo")) return DemoCommand(args, WriteShow);
-  if (command == QLatin1String("convert-kdb"))
-    return ConvertKdbCommand(args, ReadShow, UserSettings());
+  if (command == QLatin1String("convert-kdb")) return ConvertKdbCommand(args, ReadShow);
   return Fail(QStringLiteral("unbekannter Befehl „%1“ (siehe --help)").arg(command));
 }
 

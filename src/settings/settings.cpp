@@ -233,6 +233,50 @@ bool TSettings::ReadLayoutFile(const QString& FileName) {
   return false;
 }
 
+TSettings TSettings::ForProject(const QString& ProjectFile, bool* FromLayoutFile,
+                                QStringList* MissingFolders) {
+  TSettings settings(true);
+  TIniFile file;
+  const bool fromFile = TIniFile::Read(LayoutFileName(ProjectFile), file) && settings.Load(file);
+  if (!fromFile) {
+    settings = TSettings(false);
+    settings.ReadStandard(false);
+  }
+  if (FromLayoutFile) *FromLayoutFile = fromFile;
+  if (MissingFolders) {
+    MissingFolders->clear();
+    const TIniStore fileStore(file);
+    const TStandardStore standardStore(kOptionsGroup);
+    const TValueStore& store = fromFile ? static_cast<const TValueStore&>(fileStore)
+                                        : static_cast<const TValueStore&>(standardStore);
+    // The program's own folders are made when first used: not missed.
+    QStringList own;
+    for (const QString& folder : DefaultFolders()) own << QDir::cleanPath(folder);
+    for (const char* name : {"PicPath", "AltPicPath", "WavPath", "AltWavPath"}) {
+      const QString named =
+          store.Get(QStringLiteral("Path"), QLatin1String(name)).value_or(QString());
+      if (!named.isEmpty() && !QFileInfo(WithoutTrailingSeparator(named)).isDir() &&
+          !own.contains(QDir::cleanPath(named)) && !MissingFolders->contains(named))
+        MissingFolders->append(named);
+    }
+  }
+  return settings;
+}
+
+QStringList TSettings::DefaultFolders() {
+  QStringList folders;
+  for (const char* name : {"Pictures", "Bitmaps", "Sound"}) folders << ProgramFolderPlus(name);
+  return folders;
+}
+
+bool TSettings::MakeDefaultFolder(const QString& Folder) {
+  const QString folder = WithoutTrailingSeparator(QDir::cleanPath(Folder));
+  if (QFileInfo(folder).isDir()) return true;
+  for (const QString& own : DefaultFolders())
+    if (QDir::cleanPath(own) == folder) return QDir().mkpath(folder);
+  return false;
+}
+
 void TSettings::Store(TIniFile& File) const {
   TIniStore store(File);
   Write(*this, store);

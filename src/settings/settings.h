@@ -5,6 +5,7 @@
 // the engine is handed the values by its owner.
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -140,6 +141,14 @@ class TSettings {
   // The default of "TempWavName": a file in the program folder, the user's
   // own, never a fixed name in the temporary folder every user shares.
   static QString DefaultTempWaveFile();
+  // The program's own folders, the defaults of "PicPath", "AltPicPath",
+  // "WavPath" and "AltWavPath" below ProgramFolder(). Reading the settings
+  // never makes them; whoever writes into a folder first calls
+  // MakeDefaultFolder, which creates it when it is one of these and is
+  // missing. True when Folder exists afterwards; a folder that is not one of
+  // the program's own is never made (false when it does not exist).
+  static QStringList DefaultFolders();
+  static bool MakeDefaultFolder(const QString& Folder);
   // Beside the project: its name with the extension ".cfg"; just ".cfg" in
   // the current folder for an unnamed project.
   static QString LayoutFileName(const QString& ProjectFile);
@@ -154,6 +163,15 @@ class TSettings {
   // Reads a project's layout file; when it lacks the mark (or does not
   // exist), the standard is read instead. True when the file was used.
   bool ReadLayoutFile(const QString& FileName);
+  // The settings in force for the project ProjectFile: its layout file when
+  // that holds the mark, else the standard. Only reads: the standard store
+  // stays as it is, also on a first start (a command line never changes the
+  // user's settings). FromLayoutFile, when given, tells which was used;
+  // MissingFolders, when given, receives the folders named there ("PicPath",
+  // "AltPicPath", "WavPath", "AltWavPath") that do not exist and so gave way
+  // to their defaults.
+  static TSettings ForProject(const QString& ProjectFile, bool* FromLayoutFile = nullptr,
+                              QStringList* MissingFolders = nullptr);
   bool Load(const TIniFile& File);  // false, and nothing read, without the mark
   // Adds every value and the mark to File, which the caller writes together
   // with the window layout and the other per-project values.

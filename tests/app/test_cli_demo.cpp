@@ -1,7 +1,9 @@
 // kadrin-cli demo as a new user runs it: the show it writes loads back through
 // the project reader with its slides, pictures, music, aux events and markers,
 // it is the same on every run, a folder with other files in it stays as it
-// was, and a frame in the middle of the show shows a picture.
+// was, and a frame in the middle of the show shows a picture. The commands
+// take the project's settings from its layout file: picture folders,
+// projector values, home mode and rates, with options winning over them.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -10,9 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <memory>
@@ -20,7 +26,10 @@
 #include <vector>
 
 #include "projectfile/projectfile.h"
+#include "settings/inifile.h"
 #include "settings/settings.h"
+#include "show/cue.h"
+#include "show/dia.h"
 #include "show/show.h"
 #include "support/cli.h"
 
@@ -39,6 +48,14 @@ TRun RunIn(const QTemporaryDir& Dir, const QStringList& Args) {
   o.Env.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
   o.Env.insert("XDG_DATA_HOME", Dir.filePath("data"));
   return test::RunCli(Args, o);
+}
+
+// The mean grey of an image; a black one gives 0.
+int64_t MeanGrey(const QImage& Image) {
+  int64_t sum = 0;
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x) sum += qGray(Image.pixel(x, y));
+  return Image.isNull() ? 0 : sum / (int64_t{Image.width()} * Image.height());
 }
 
 QByteArray Bytes(const QString& File) {
@@ -60,6 +77,35 @@ class CliDemo : public ::testing::Test {
   static QString Path(const QString& Name) { return dir_->filePath(Name); }
   static QString Demo() { return Path("demo"); }
   static TRun Cli(const QStringList& Args) { return RunIn(*dir_, Args); }
+
+  // A copy of the demo project in Folder: the project file, and the demo's
+  // layout file with Changes made in it unless Changes is null (no layout
+  // file then).
+  using TChanges = std::vector<std::array<QString, 3>>;  // section, name, value
+  static QString CopyProject(const QString& Folder, const TChanges* Changes,
+                             const QString& Name = "demo.kd5") {
+    const QString dir = Path(Folder);
+    EXPECT_TRUE(QDir().mkpath(dir));
+    const QString project = dir + "/" + Name;
+    QFile::remove(project);
+    EXPECT_TRUE(QFile::copy(Demo() + "/demo.kd5", project));
+    if (!Changes) return project;
+    TIniFile layout;
+    EXPECT_TRUE(TIniFile::Read(Demo() + "/demo.cfg", layout));
+    for (const auto& [section, name, value] : *Changes) layout.SetValue(section, name, value);
+    QString error;
+    EXPECT_TRUE(layout.Write(TSettings::LayoutFileName(project), error)) << error.toStdString();
+    return project;
+  }
+  // The slide on the screen at Ms (on projector A, B or C).
+  static const TDia* SlideAt(const TShow& Show, int32_t Ms) {
+    for (int t = 0; t < 3; ++t)
+      for (int i = 0; i < Show.DiaTrack(t).Count(); ++i) {
+        const TCue& cue = *Show.DiaTrack(t).Cue(i);
+        if (cue.Dia && cue.FadeInEnd <= Ms && Ms < cue.FadeOutStart) return cue.Dia;
+      }
+    return nullptr;
+  }
 
   static std::unique_ptr<QTemporaryDir> dir_;
 };
@@ -268,6 +314,116 @@ TEST_F(CliDemo, FrameMidShowShowsAPicture) {
   for (int y = 0; y < frame.height(); ++y)
     for (int x = 0; x < frame.width(); ++x) sum += qGray(frame.pixel(x, y));
   EXPECT_GT(sum / (frame.width() * frame.height()), 40);
+}
+
+// The demo's layout file names its picture folder: a frame and a video of the
+// demo show its pictures without being told where they are, and warn of
+// nothing.
+TEST_F(CliDemo, TheLayoutFileNamesThePictureFolder) {
+  TRun r = Cli({"frame", Demo() + "/demo.kd5", "--at", QString::number(kLength / 2),
+                Path("ohne-option.png")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["warnings"].toArray(), QJsonArray());
+  EXPECT_GT(r.Json()["visible"].toInt(), 0);
+  EXPECT_GT(MeanGrey(QImage(Path("ohne-option.png"))), 40);
+
+  r = Cli({"render", Demo() + "/demo.kd5", Path("mitte.avi"), "--from",
+           QString::number(kLength / 2), "--to", QString::number(kLength / 2 + 1000)});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["warnings"].toArray(), QJsonArray());
+}
+
+// A slide whose picture file is gone stays dark: the summary says so once for
+// the slide, however many frames show it, naming the slide and the file.
+TEST_F(CliDemo, AMissingPictureIsOneWarningPerSlide) {
+  TShow show;
+  ASSERT_TRUE(LoadShow(show, Demo() + "/demo.kd5", true, 0, TProjectFileOptions{}).Ok);
+  const int32_t at = kLength / 2;
+  const TDia* dia = SlideAt(show, at);
+  ASSERT_NE(dia, nullptr);
+  const QString pictures = Path("luecke/Bilder");
+  ASSERT_TRUE(QDir().mkpath(pictures));
+  for (const QString& name : QDir(Demo() + "/Bilder").entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(Demo() + "/Bilder/" + name, pictures + "/" + name));
+  const QString missing = QStringLiteral("%1.kdc").arg(dia->ID, 8, 16, QLatin1Char('0'));
+  ASSERT_TRUE(QFile::remove(pictures + "/" + missing));
+  const TChanges changes{{"Path", "PicPath", pictures}};
+  const QString project = CopyProject("luecke", &changes);
+
+  const TRun r = Cli({"render", project, Path("luecke.avi"), "--from", QString::number(at - 1000),
+                      "--to", QString::number(at + 1000), "--fps", "5"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_GE(r.Json()["videoFrames"].toInt(), 10);
+  QStringList dark;
+  for (const QJsonValue& w : r.Json()["warnings"].toArray())
+    if (w.toString().contains("dunkel")) dark << w.toString();
+  ASSERT_EQ(dark.size(), 1) << dark.join('\n').toStdString();
+  const QString slide =
+      QStringLiteral("Dia %1 %2").arg(TrayLetter(dia->Tray())).arg(dia->Position());
+  EXPECT_TRUE(dark[0].startsWith(slide)) << dark[0].toStdString();
+  EXPECT_TRUE(dark[0].contains(pictures + "/" + missing)) << dark[0].toStdString();
+}
+
+// The projector values and the home mode of a project's layout file time its
+// show in every command, against the same project without one; a .json show
+// keeps its own.
+TEST_F(CliDemo, TheLayoutFileTimesTheProjectors) {
+  TChanges changes{{"AVHardware", "HomeMode", "2"}};
+  for (const char* p : {"Projector00", "Projector01", "Projector02"}) {
+    changes.push_back({p, "CyclusTime", "2500"});
+    changes.push_back({p, "TrayMode", "0"});
+  }
+  const QString with = CopyProject("mit-layout", &changes);
+  const QString without = CopyProject("ohne-layout", nullptr);
+  // The same show as .json, once bare and once with the layout file beside it.
+  const QString bareJson = Path("ohne-layout/demo.json");
+  ASSERT_EQ(Cli({"convert", without, bareJson}).ExitCode, 0);
+  CopyProject("json-mit-layout", &changes, "demo.kd5");
+  const QString json = Path("json-mit-layout/demo.json");
+  ASSERT_TRUE(QFile::copy(bareJson, json));
+
+  const QString at = QString::number(kLength / 2);
+  struct TCase {
+    QStringList Args;  // SHOW stands for the show
+  };
+  const std::vector<TCase> cases{
+      {{"state", "SHOW", "--at", at}}, {{"compile", "SHOW"}}, {{"dump", "SHOW"}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const auto run = [&](const QString& Show) {
+      QStringList args = c.Args;
+      args.replaceInStrings(QRegularExpression("^SHOW$"), Show);
+      const TRun r = Cli(args);
+      EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+      return r.Out;
+    };
+    EXPECT_NE(run(with), run(without));
+    EXPECT_EQ(run(json), run(bareJson));
+  }
+  const QJsonObject dump = Cli({"dump", with}).Json();
+  EXPECT_EQ(dump["homeMode"].toInt(), 2);
+  EXPECT_EQ(dump["projectors"].toArray()[0].toObject()["cyclusTime"].toInt(), 2500);
+  EXPECT_EQ(dump["projectors"].toArray()[3].toObject()["cyclusTime"].toInt(), 1500);
+}
+
+// Options on the command line win over the layout file.
+TEST_F(CliDemo, OptionsWinOverTheLayoutFile) {
+  const TChanges changes{{"Audio", "SampleFreq", "48000"}};
+  const QString project = CopyProject("optionen", &changes);
+  ASSERT_TRUE(QDir().mkpath(Path("leer")));
+  const QString at = QString::number(kLength / 2);
+
+  TRun r = Cli({"frame", project, "--at", at, Path("leer.png"), "--picture-dir", Path("leer")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_FALSE(r.Json()["warnings"].toArray().isEmpty());
+  EXPECT_EQ(MeanGrey(QImage(Path("leer.png"))), 0);
+
+  r = Cli({"mixdown", project, Path("projekt.wav"), "--to", "500"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["sampleRate"].toInt(), 48000);
+  r = Cli({"mixdown", project, Path("option.wav"), "--to", "500", "--rate", "44100"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["sampleRate"].toInt(), 44100);
 }
 
 }  // namespace

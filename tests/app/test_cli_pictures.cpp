@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QJsonArray>
@@ -380,6 +381,22 @@ TEST_F(CliPictures, UnreadableAndMissingPicturesAreWarningsOncePerSlide) {
   for (const QJsonValue& v : r.Json()["warnings"].toArray())
     if (v.toString().startsWith("Dia ")) slides << v.toString().left(7);
   EXPECT_EQ(slides, (QStringList{"Dia A 1", "Dia A 2"})) << r.Out.toStdString();
+}
+
+// On a fresh installation the program's own picture folder does not exist
+// yet: the first picture imported without --picture-dir makes it.
+TEST_F(CliPictures, ImportIntoTheProgramsPictureFolderMakesIt) {
+  const QString own = Path("data/Marwenke/Kadrin/Pictures");
+  ASSERT_FALSE(QFileInfo::exists(Path("data")));
+  const TRun r = Cli({"import-picture", Path("show.json"), "A", "1", Path("foto.png")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(QFileInfo(r.Json()["picture"].toString()).absolutePath(), own);
+  EXPECT_TRUE(QFileInfo(r.Json()["picture"].toString()).isFile());
+  // The picture is found there afterwards, from the settings alone.
+  const TRun f = Cli({"frame", Path("show.json"), "--at", "2000", Path("f.png")});
+  ASSERT_EQ(f.ExitCode, 0) << f.Err.toStdString();
+  EXPECT_EQ(f.Json()["warnings"].toArray(), QJsonArray());
+  EXPECT_EQ(QColor(QImage(Path("f.png")).pixel(48, 64)), QColor(Qt::red));
 }
 
 }  // namespace

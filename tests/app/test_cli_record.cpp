@@ -109,8 +109,10 @@ TEST_F(CliCardExport, ListAndSignalMixOnTheCardThenTheToolRuns) {
 }
 
 TEST_F(CliCardExport, EmptyProgramSkipsTheConversionAndDefaultsLieInTheDataFolder) {
+  // A fresh installation: the settings hold the defaults.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_DATA_HOME"), Path("daten"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("einstellungen"));
   const QString appData = Path("daten/Marwenke/Kadrin");
 
   TRun r = Cli({"card-export", Path("show.json"), "--out", Path("karte"), "--program", ""}, env);
@@ -135,6 +137,18 @@ TEST_F(CliCardExport, EmptyProgramSkipsTheConversionAndDefaultsLieInTheDataFolde
                                         (static_cast<uint8_t>(mp3[1]) & 0xE0) == 0xE0));
   EXPECT_EQ(QDir(Path("karte")).entryList(QDir::Files | QDir::Hidden),
             (QStringList{"temp.kdx", "temp.mp3"}));
+
+  // A project's layout file names its own wave file.
+  QFile layout(Path("show.cfg"));
+  ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+  layout.write("[MP3Tool]\nTempWavName=" + Path("eigen.wav").toUtf8() +
+               "\n[Validate]\nMagic=2345682\n");
+  layout.close();
+  ASSERT_TRUE(QDir().mkpath(Path("karte2")));
+  r = Cli({"card-export", Path("show.json"), "--out", Path("karte2"), "--program", ""}, env);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["wave"].toString(), Path("eigen.wav"));
+  EXPECT_TRUE(QFile::exists(Path("karte2/eigen.kdx")));
 }
 
 // The script as a user's settings call it, with names that look like options

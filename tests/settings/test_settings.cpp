@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "projectfile/linecipher.h"
 #include "settings/inifile.h"
@@ -287,6 +288,37 @@ TEST_F(TSettingsModel, LayoutFileAgainstStandard) {
   TSettings fallback;
   EXPECT_FALSE(fallback.ReadLayoutFile(cfg));
   EXPECT_EQ(fallback.AVHardware.TcTol, 17);
+}
+
+// The settings for a project only read: the standard store stays untouched
+// on a first start, with or without a layout file.
+TEST_F(TSettingsModel, SettingsForAProjectOnlyRead) {
+  bool fromFile = true;
+  TSettings standard = TSettings::ForProject(Path("show.kd5"), &fromFile);
+  EXPECT_FALSE(fromFile);
+  EXPECT_EQ(standard.AVHardware.TcTol, 1);
+  EXPECT_EQ(standard.Path.AltPicPath, TSettings::ProgramFolder() + "/Bitmaps");
+
+  TSettings project = TSettings::Defaults(true);
+  project.AVHardware.TcTol = 9;
+  project.Path.WavPath = Path("weg");
+  TIniFile file;
+  project.Store(file);
+  QString error;
+  ASSERT_TRUE(file.Write(Path("show.cfg"), error)) << error.toStdString();
+  QStringList missing;
+  const TSettings read = TSettings::ForProject(Path("show.kd5"), &fromFile, &missing);
+  EXPECT_TRUE(fromFile);
+  EXPECT_EQ(read.AVHardware.TcTol, 9);
+  // A folder of the file that does not exist gives way to the default, and is named.
+  EXPECT_EQ(read.Path.WavPath, TSettings::ProgramFolder() + "/Sound");
+  EXPECT_EQ(missing, QStringList{Path("weg")});
+  EXPECT_EQ(Store().allKeys(), QStringList());
+
+  // Only the program's own folders are made; another stays missing.
+  EXPECT_FALSE(TSettings::MakeDefaultFolder(Path("fremd")));
+  EXPECT_FALSE(QFileInfo::exists(Path("fremd")));
+  EXPECT_TRUE(TSettings::DefaultFolders().contains(TSettings::ProgramFolder() + "/Pictures"));
 }
 
 TEST_F(TSettingsModel, LayoutFileNames) {

@@ -1,16 +1,18 @@
 #pragma once
 // The main window with a user who answers from a script: the questions, the
-// file and folder dialogs, and what the window tells, for the tests of the
-// file commands.
+// file and folder dialogs, the settings dialog, and what the window tells,
+// for the tests of the commands.
 
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "ui/shell/mainform.h"
+#include "ui/shell/optionsform.h"
 
 namespace kadrin::test {
 
@@ -25,6 +27,10 @@ class TScriptedForm : public TMainForm {
   std::vector<QMessageBox::StandardButton> defaults;
   // Questions go to the real message box (the test answers it there).
   bool realQuestions = false;
+  // Works the settings dialog, shown on the screen, and closes it with one
+  // of its buttons.
+  std::function<void(TOptionsForm&)> options;
+  int optionsShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -57,6 +63,17 @@ class TScriptedForm : public TMainForm {
     const int c = choices.front();
     choices.pop_front();
     return c;
+  }
+  TOptionsResult RunOptionsForm(TOptionsForm& Form) override {
+    ++optionsShown;
+    if (!options) {
+      ADD_FAILURE() << "unexpected settings dialog";
+      return TOptionsResult::Cancelled;
+    }
+    Form.show();
+    options(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the settings dialog was left open";
+    return Form.Result();
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

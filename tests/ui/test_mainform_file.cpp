@@ -236,7 +236,8 @@ TEST(MainFormFile, TheStatusWindowAndItsTilesTravelWithTheProject) {
   {
     TScriptedForm form;
     form.StartUp();
-    EXPECT_FALSE(form.StatusWindow().isVisible());
+    // The standard layout (preset V, made on the first start) shows it.
+    EXPECT_TRUE(form.StatusWindow().isVisible());
     form.show();
     Trigger(form, "ProjektorStatus1");
     EXPECT_TRUE(form.StatusWindow().isVisible());

@@ -1,12 +1,16 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
-// while playing on the internal clock. kadrin-app-shots DIR PROJECT
+// while playing on the internal clock, and every page of the settings dialog.
+// kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <cstdio>
 
@@ -17,6 +21,7 @@
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
 #include "ui/shell/mainform.h"
+#include "ui/shell/optionsform.h"
 #include "ui/timeline/arranger.h"
 #include "ui/widgets/icons.h"
 
@@ -64,6 +69,44 @@ void Wait(int Ms) {
   loop.exec();
 }
 
+// Each page of the settings dialog; the projectors differ, so the "Alle" tab
+// shows what it does with mixed values.
+bool SaveOptionPages(TSettings Settings, const QString& Dir) {
+  Settings.Projectors[1].Carousel = false;
+  Settings.Projectors[2].TrayMode = 2;
+  Settings.Projectors[3].ProScreen = 1;
+  Settings.Projectors[4].CyclusTime = 2500;
+  TOptionsContext context;
+  context.OutputDevices = {QStringLiteral("Standardgerät"),
+                           QStringLiteral("Eingebaute Soundkarte")};
+  context.InputDevices = {QStringLiteral("Standardgerät")};
+  context.HasAudioOutput = false;
+  context.Hardware = QStringLiteral("Steuergerät Version 3.2");
+  TOptionsForm options(Settings, context);
+  options.show();
+  const char* const names[TOptionsForm::kPages] = {"general", "display",    "audio", "projectors",
+                                                   "events",  "avhardware", "paths", "screen"};
+  bool ok = true;
+  for (int i = 0; i < TOptionsForm::kPages; ++i) {
+    options.Pages()->setCurrentIndex(i);
+    Wait(200);
+    ok &= Save(&options, Dir, QStringLiteral("options-") + QLatin1String(names[i]));
+  }
+  // Typed numbers the dialog refuses, with what it says about them.
+  options.findChild<QLineEdit*>(QStringLiteral("AutoSaveTime"))->setText(QStringLiteral("abc"));
+  options.findChild<QTableWidget*>(QStringLiteral("ScreenMatrix"))
+      ->item(2, 1)
+      ->setText(QStringLiteral("x5"));
+  for (const int page : {int{TOptionsForm::General}, int{TOptionsForm::Screen}}) {
+    options.Pages()->setCurrentIndex(page);
+    Wait(200);
+    ok &= Save(
+        &options, Dir,
+        QStringLiteral("options-") + QLatin1String(names[page]) + QStringLiteral("-bad-input"));
+  }
+  return ok;
+}
+
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpApplication();
@@ -99,6 +142,7 @@ int Run(int argc, char** argv) {
   ok &= Save(&form.Arranger(), dir, QStringLiteral("arranger-playing"));
   ok &= Save(&form.StatusWindow(), dir, QStringLiteral("status-window-playing"));
   form.StopPlay();
+  ok &= SaveOptionPages(form.Settings(), dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }

@@ -210,7 +210,9 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();
+  ConnectOptionsCommands();
   ConnectLevels();
+  ConnectLayoutCommands();
   ListenToSettings();
   UpdateFixedHeight();
   resize(kFormWidth, height());
@@ -509,6 +511,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   player_->StopRemote();
   slowTimer_.stop();
   timer100_.stop();
+  CloseToolWindows();
   // "AutoLoad": the next start opens this project again.
   TSettings::SetLastFile(settings_.General.AutoLoad ? document_->FileName() : QString());
   QMainWindow::closeEvent(event);

@@ -5,9 +5,12 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <array>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -32,7 +35,11 @@ class TDiaCache;
 class TShowPlayer;
 class TStatusWindow;
 class TWavePeaks;
+class TOptionsForm;
+class TToolPanelDragger;
+struct TPresetScreen;
 enum class TExportKind;
+enum class TOptionsResult;
 
 enum class TMenuKind { Menu, Item, Check, Separator };
 
@@ -81,6 +88,36 @@ class TMainForm : public QMainWindow {
   void ShowStatusWindow(bool Visible);
   // The working area: the show's 28 tracks on one time axis.
   TArrangerForm& Arranger() { return *arranger_; }
+
+  // The tool windows whose places travel with the window layout.
+  enum class TToolWindow { MarkerList, TitleEditor, TrayEditor, LightTable, VirtualScreen };
+  static constexpr int kToolWindows = 5;
+  // A tool window makes itself known with how it is created (and, for the
+  // tray editor, the frame height the presets stack the arranger below);
+  // its "Fenster" entry works from then on. Until then its place and whether
+  // it is open are only remembered.
+  void RegisterToolWindow(TToolWindow W, std::function<QWidget*()> Create,
+                          std::function<int()> PresetHeight = {});
+  // Opens W with its frame at Rect (a width or height of 0 keeps the
+  // window's own), moves it when it is open, or closes it. The place is
+  // remembered in the layout in any case.
+  void ShowToolWindow(TToolWindow W, bool Visible, const QRect& Rect);
+  // The window, while it exists.
+  QWidget* ToolWindow(TToolWindow W) const;
+  // The window layout in force.
+  const TWindowLayout& Layout() const { return layout_; }
+  // Every window where the layout says, kept on the screens: this window,
+  // the arranger, the status window (when its place is valid) and the tool
+  // windows.
+  void PlaceWindows();
+  // The places the windows have now back into the layout, before it is
+  // written.
+  void StoreWindowPlaces();
+  // The layout menu: preset 1..5 on the primary screen, the standard saved
+  // and loaded. Presets and loading mark the project modified.
+  void ApplyPresetLayout(int Preset);
+  void SaveStandardLayout();
+  void LoadStandardLayout();
 
   // The rest of start-up once the window stands: reads the settings and opens
   // the project named on the command line, else the last one when "AutoLoad"
@@ -154,6 +191,8 @@ class TMainForm : public QMainWindow {
   // message that is no error.
   virtual QString AskFolder(const QString& Title);
   virtual void ShowInfo(const QString& Text);
+  // Shows the settings dialog modally; tests press its buttons instead.
+  virtual TOptionsResult RunOptionsForm(TOptionsForm& Form);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -192,8 +231,12 @@ class TMainForm : public QMainWindow {
   void MergeMarkersItemClick();
   void MergetoAVIClick();
 
+  // The settings dialog, then the settings applied (mainform_options.cpp).
+  void Einstellungen1Click();
+
  private:
   void ConnectMergeCommands();
+  void ConnectOptionsCommands();
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);
@@ -215,6 +258,22 @@ class TMainForm : public QMainWindow {
   // The arranger's start-up place: the screen's width, below this window's
   // frame down to the bottom of the screen.
   void PlaceArranger();
+  // The layout's helpers (mainform_layout.cpp).
+  void ConnectLayoutCommands();
+  // layout_ from the standard; a first start makes preset V the standard.
+  void ReadStandardLayout();
+  TPresetScreen PresetScreen() const;
+  // The status window's preset place (a frame) moved into the tool bar's
+  // band, right of the tool panels, so it covers neither the menu nor a
+  // tool; then in the window's own terms (frame position, client size).
+  void FitStatusBesideTools();
+  void ApplyTrackRows();
+  void CloseToolWindows();
+  void WatchToolWindow(TToolWindow W, QWidget* Window);
+  TWindowPlace& PlaceOf(TToolWindow W);
+  // Shows or hides a tool panel of the tool bar; a shown one goes right
+  // after its left neighbour.
+  void ShowToolPanel(QFrame* Panel, bool Visible);
   QToolButton* ToolButton(const char* Name) const;
   void ConnectTransport();
   void ConnectArranger();
@@ -300,6 +359,13 @@ class TMainForm : public QMainWindow {
   QTimer displayTimer_;  // 50 ms while the sound card plays
   bool closing_ = false;
   bool statusPlaced_ = false;  // the status window has a place of its own
+  struct TToolWindowEntry {
+    std::function<QWidget*()> create;
+    std::function<int()> presetHeight;
+    QPointer<QWidget> window;
+  };
+  std::array<TToolWindowEntry, kToolWindows> toolWindows_;
+  TToolPanelDragger* panelDragger_ = nullptr;
 };
 
 }  // namespace kadrin

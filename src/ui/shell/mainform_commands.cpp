@@ -36,15 +36,18 @@ const char* const kHandledActions[] = {
     "KdbToKdcConvert1",
     // The mixdown commands.
     "MergeArrangementCueTc1", "MergeSelectedSamples1", "MergeArrangementMarker1", "MergeToAvi1",
-    // The about box.
-    "Info1",
+    // The settings dialog and the about box.
+    "Einstellungen1", "Info1",
+    // The layout menu.
+    "LayoutI1", "LayoutII1", "LayoutIII1", "LayoutIV1", "LayoutV1", "SichernAlsStandard1",
+    "StandardLayout1",
 };
 // clang-format on
 const char* const kHandledButtons[] = {
-    "BtnNeuesProjekt", "BtnOeffnen",       "BtnSichern",     "BtnEditMode",
-    "BtnSelectToEnd",  "BtnZoomIn",        "BtnZoomOut",     "BtnBeenden",
-    "BtnSync",         "BtnStop",          "BtnStart",       "BtnGoToZero",
-    "BtnOver",         "BtnLocatorMagnet", "BtnEventGitter", "BtnInfo"};
+    "BtnNeuesProjekt", "BtnOeffnen",  "BtnSichern", "BtnEditMode",      "BtnSelectToEnd",
+    "BtnZoomIn",       "BtnZoomOut",  "BtnBeenden", "BtnSync",          "BtnStop",
+    "BtnStart",        "BtnGoToZero", "BtnOver",    "BtnLocatorMagnet", "BtnEventGitter",
+    "BtnInfo",         "BtnOptionen"};
 
 // The keys of the main menu. Written out rather than taken from the
 // platform's standard keys, which on some desktops give redo Ctrl+Shift+Z
@@ -80,10 +83,7 @@ void TMainForm::ConnectCommands() {
     if (!a) continue;
     a->setCheckable(true);
     a->setChecked(!panel->isHidden());
-    connect(a, &QAction::triggered, this, [this, panel](bool On) {
-      panel->setVisible(On);
-      ArrangeToolPanels();
-    });
+    connect(a, &QAction::triggered, this, [this, panel](bool On) { ShowToolPanel(panel, On); });
   }
   // Speed buttons run the menu entries' handlers.
   connect(ToolButton("BtnNeuesProjekt"), &QToolButton::clicked, this,

@@ -140,10 +140,11 @@ bool TMainForm::LoadProject(const QString& FileName) {
     settings_.ReadStandard();
     // The standard store holds no status tiles: they start from the defaults.
     layout_ = TWindowLayout::Defaults(screenWidth, mainHeight, false);
-    layout_.ReadStandard(screenWidth, mainHeight);
+    ReadStandardLayout();
     ApplyFileOptions(settings_);
     document_->New();
     ApplySettings();
+    PlaceWindows();
     arranger_->LoadView(TIniFile());
   } else {
     // The project's own settings travel in its layout file; without one the
@@ -159,8 +160,9 @@ bool TMainForm::LoadProject(const QString& FileName) {
       layout_ = TWindowLayout::Defaults(screenWidth, mainHeight, false);
       if (!TIniFile::Read(TSettings::LayoutFileName(FileName), file) ||
           !layout_.Load(file, screenWidth, mainHeight))
-        layout_.ReadStandard(screenWidth, mainHeight);
+        ReadStandardLayout();
       ApplySettings();
+      PlaceWindows();
       arranger_->LoadView(file);
       if (const QString problems = LoadProblems(FileName, r); !problems.isEmpty())
         ShowError(problems);

@@ -107,8 +107,7 @@ void TMainForm::WriteLayoutFile(const QString& File) {
   TIniFile layout;
   TIniFile::Read(TSettings::LayoutFileName(File), layout);
   settings_.Store(layout);
-  statusWindow_->StoreLayout(layout_);
-  StoreTrackRows();
+  StoreWindowPlaces();
   layout_.Store(layout);
   arranger_->SaveView(layout);
   QString error;

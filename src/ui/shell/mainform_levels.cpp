@@ -133,10 +133,7 @@ void TMainForm::ApplyLevelSettings() {
   actions_.value(QStringLiteral("SpektrumAnalyzer1"))->setVisible(hdr);
   QFrame* spectrum = ToolPanelNamed("SpectrumPanel");
   const bool show = hdr && settings_.Audio.SpectrumVisible;
-  if (spectrum->isHidden() == show) {
-    spectrum->setVisible(show);
-    ArrangeToolPanels();
-  }
+  if (spectrum->isHidden() == show) ShowToolPanel(spectrum, show);
   arranger_->StatusPanel(kStatusModePanel)->setText(TimeSourceName(player_->Transport().Mode()));
   arranger_->StatusPanel(kStatusSignalPanel)
       ->setText(CueSignalName(settings_.General.CueSignalMode));
