@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "show/show.h"
+#include "show/showedit.h"
 
 namespace kadrin {
 
@@ -16,6 +17,7 @@ bool TProjectDocument::Modified() const {
 void TProjectDocument::New() {
   show_.Clear();
   fileName_.clear();
+  missingWaves_.clear();
   autosaveCount_ = 0;
   show_.BuildAllCueLists();
   show_.BuildAuxList();
@@ -29,6 +31,7 @@ TLoadResult TProjectDocument::Open(const QString& FileName) {
   if (!result.Ok) return result;
   show_.Clear();
   result = LoadShow(show_, FileName, true, 0, Options);
+  missingWaves_ = result.MissingWaveNames;
   fileName_ = result.Ok ? QFileInfo(FileName).absoluteFilePath() : QString();
   autosaveCount_ = 0;
   return result;
@@ -46,12 +49,31 @@ bool TProjectDocument::Save(const QString& FileName, QString& Error, QStringList
     show_.SetModified(wasModified);
     return false;
   }
+  // The file holds only what is on the tracks now.
+  missingWaves_.clear();
   fileName_ = QFileInfo(target).absoluteFilePath();
   if (!fileName_.endsWith(QLatin1String(".kd5"), Qt::CaseInsensitive))
     fileName_ = QFileInfo(fileName_).path() + QLatin1Char('/') +
                 QFileInfo(fileName_).completeBaseName() + QStringLiteral(".kd5");
   pictureProblems_ = show_.Dias().PicturesSaved();
   return true;
+}
+
+int TProjectDocument::ReloadMissingWaves() {
+  if (fileName_.isEmpty() || missingWaves_.isEmpty()) return 0;
+  TProjectFileOptions options = Options;
+  options.ReloadWaves = missingWaves_;
+  int before = 0;
+  for (int t = 0; t < kAudioTracks; ++t) before += show_.AudioTrack(t).GetCount();
+  TShowEdit edit(show_, QStringLiteral("Fehlende Wave-Dateien eingelesen"));
+  for (int t = 0; t < kAudioTracks; ++t) edit.Track(kFirstAudioTrackIndex + t);
+  const TLoadResult result = ReloadAudio(show_, fileName_, options);
+  if (!result.Ok) return 0;
+  missingWaves_ = result.MissingWaveNames;
+  int after = 0;
+  for (int t = 0; t < kAudioTracks; ++t) after += show_.AudioTrack(t).GetCount();
+  if (after > before) edit.Commit();
+  return after - before;
 }
 
 void TProjectDocument::Discard() {

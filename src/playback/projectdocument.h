@@ -35,6 +35,12 @@ class TProjectDocument {
   // were (Ok false, Error naming the file and the reason). Skipped records
   // and missing waves are counted in the result; the show is then modified.
   TLoadResult Open(const QString& FileName);
+  // After the wave folders changed: the audio events whose waves were missing
+  // when the project was opened are read from its file again and added where
+  // their waves are found now (one undo step, "Fehlende Wave-Dateien
+  // eingelesen"). Events the user moved or deleted since stay as they are.
+  // The number of events added.
+  int ReloadMissingWaves();
   // Writes the project under FileName, or under the current name when that is
   // empty (which must not be empty then). On success the name becomes the
   // current one, the picture files of deleted slides go to the trash and the
@@ -61,6 +67,8 @@ class TProjectDocument {
 
  private:
   TShow& show_;
+  // The waves the opened file names but that were not found (ReloadAudio).
+  QByteArrayList missingWaves_;
   QString fileName_;
   QStringList pictureProblems_;
   int autosaveCount_ = 0;

@@ -3,6 +3,7 @@
 // whole show, or the selected events with the slides they use, as enciphered
 // text lines of keyword lines and fixed-layout records.
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -30,6 +31,10 @@ struct TProjectFileOptions {
   std::function<bool(const QString& WaveFile)> WaveformDataCurrent;
   // Where a save's bytes go; nullptr for the disk. Tests put in one that fails.
   TWriteSink* Sink = nullptr;
+  // ReloadAudio takes only the events of these waves (as the file names
+  // them): those that were missing before. Every other event of the file is
+  // on its track already, or was moved or deleted by the user since.
+  QByteArrayList ReloadWaves;
 };
 
 struct TLoadResult {
@@ -39,6 +44,8 @@ struct TLoadResult {
   // Audio events whose wave file is missing or unreadable; the program warns
   // with this count and text 268.
   int MissingWaves = 0;
+  // Their names as the file gives them (each once).
+  QByteArrayList MissingWaveNames;
   // Lines that were damaged: skipped records, garbled texts, missing ends.
   int DamagedRecords = 0;
   // What of the file was damaged or lost and where, one German line each
@@ -89,9 +96,9 @@ int32_t BlockStart(const QString& FileName, const TProjectFileOptions& Options);
 int32_t BlockStart(QIODevice& Device, const TProjectFileOptions& Options);
 
 // Reads the audio events of the project again, e.g. after the wave
-// directories changed: events whose wave was missing are added now, those
-// already on their track are left alone. Failures as in LoadShow; the show
-// becomes modified when something failed.
+// directories changed: the events of Options.ReloadWaves whose waves are found
+// now are added; nothing else of the show changes. Failures as in LoadShow;
+// the show becomes modified when something failed.
 TLoadResult ReloadAudio(TShow& Show, const QString& FileName, const TProjectFileOptions& Options);
 TLoadResult ReloadAudio(TShow& Show, QIODevice& Device, const QString& FileName,
                         const TProjectFileOptions& Options);

@@ -118,6 +118,7 @@ TLoadResult TShowReader::Read() {
         << QStringLiteral("… und %1 weitere beschädigte Zeilen").arg(damaged_ - kDamageListed);
   result.LateRecords = late_;
   result.MissingWaves = missingWaves_;
+  result.MissingWaveNames = missingNames_;
   result.Failures = failures;
   return result;
 }

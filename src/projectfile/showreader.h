@@ -152,6 +152,7 @@ class TShowReader {
   const TProjectFileOptions& options_;
   bool selected_;
   int damaged_ = 0, missingWaves_ = 0, late_ = 0;
+  QByteArrayList missingNames_;
   QStringList damage_;
   qint64 lineNo_ = 1;
   // Section ends read (EAUX, EDIA, EAUD in order), the section of the last

@@ -282,8 +282,15 @@ void TShowReader::ReadWave(const QByteArray& Line) {
   CloseWave();
   // The path is the system's name of the file and may hold any byte.
   Check(Line.size() >= 5 && Line[4] == '=', "Pfad einer Wave-Datei beschädigt");
-  const TWaveFile* wave = OpenWave(KeywordValue(Line));
-  if (!wave) return void(++missingWaves_);
+  const QByteArrayView name = KeywordValue(Line);
+  // Re-reading takes only what was missing; without a sample the event's
+  // other records are passed over.
+  if (mode_ == TMode::Audio && !options_.ReloadWaves.contains(name)) return;
+  const TWaveFile* wave = OpenWave(name);
+  if (!wave) {
+    if (!missingNames_.contains(name)) missingNames_.append(name.toByteArray());
+    return void(++missingWaves_);
+  }
   sample_ = std::make_unique<TSample>();
   sample_->Assign(*wave);
   sample_->SetStartTime(0);

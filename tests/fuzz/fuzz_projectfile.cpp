@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // large, and making one per input would cost more than reading the input.
   static TShow show;
   show.Clear();
-  LoadShow(show, Reading(device, bytes), project, true, 0, options);
+  const TLoadResult first = LoadShow(show, Reading(device, bytes), project, true, 0, options);
+  options.ReloadWaves = first.MissingWaveNames;
   ReloadAudio(show, Reading(device, bytes), project, options);
   const int32_t start = BlockStart(Reading(device, bytes), options);
   LoadShow(show, Reading(device, bytes), block, false, start + 1000, options);

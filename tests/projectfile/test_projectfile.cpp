@@ -303,18 +303,29 @@ TEST_F(ProjectFile, ReloadAudioAddsSamplesWhoseWaveWasMissing) {
   ASSERT_TRUE(QFile::rename(Path("b.wav"), Path("b.away")));
 
   TShow loaded;
-  EXPECT_EQ(LoadShow(loaded, Path("p.kd5"), true, 0, options_).Failures, 1);
+  const TLoadResult first = LoadShow(loaded, Path("p.kd5"), true, 0, options_);
+  EXPECT_EQ(first.Failures, 1);
+  ASSERT_EQ(first.MissingWaveNames.size(), 1);
+  EXPECT_TRUE(first.MissingWaveNames[0].endsWith("/b.wav"));
   EXPECT_TRUE(loaded.Modified());
   ASSERT_EQ(loaded.AudioTrack(0).GetCount(), 1);
+  TProjectFileOptions reload = options_;
+  reload.ReloadWaves = first.MissingWaveNames;
 
   ASSERT_TRUE(QFile::rename(Path("b.away"), Path("b.wav")));
   for (int round = 0; round < 2; ++round) {
-    const TLoadResult result = ReloadAudio(loaded, Path("p.kd5"), options_);
+    const TLoadResult result = ReloadAudio(loaded, Path("p.kd5"), reload);
     EXPECT_EQ(result.Failures, 0);
     EXPECT_TRUE(loaded.Modified());  // a reload does not hide earlier edits
     EXPECT_EQ(loaded.Markers().Count(), 1);
     EXPECT_EQ(ShowToJson(loaded).toStdString(), ShowToJson(show).toStdString());
   }
+  // A sample the user deleted since the load was on its track then: it does
+  // not come back.
+  loaded.AudioTrack(0).Delete(1);
+  ReloadAudio(loaded, Path("p.kd5"), reload);
+  ASSERT_EQ(loaded.AudioTrack(0).GetCount(), 1);
+  EXPECT_EQ(loaded.AudioTrack(0).Sample(0)->StartTime(), 0);
 }
 
 TEST_F(ProjectFile, MissingFileChangesNothing) {

@@ -230,6 +230,12 @@ TEST(MainFormSettings, EverySettingTakesEffectWhereItIsUsed) {
     c.set(form.Settings());
     form.ApplySettings();
     c.check();
+    if (QLatin1String(c.name) == QLatin1String("WavPath")) {
+      // The samples found in the new folder are an edit of the show.
+      EXPECT_TRUE(form.Show().Modified());
+      EXPECT_EQ(form.Show().Undo().UndoText(), QStringLiteral("Fehlende Wave-Dateien eingelesen"));
+      continue;
+    }
     // Applying is no edit: no undo step, and the project stays unmodified.
     EXPECT_FALSE(form.Show().Modified());
     EXPECT_EQ(form.Show().Undo().CanUndo(), couldUndo);

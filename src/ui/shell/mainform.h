@@ -358,7 +358,8 @@ class TMainForm : public QMainWindow {
   QTimer timer100_;
   QTimer displayTimer_;  // 50 ms while the sound card plays
   bool closing_ = false;
-  bool statusPlaced_ = false;  // the status window has a place of its own
+  bool wavesReloaded_ = false;  // the last ApplySettings found missing samples
+  bool statusPlaced_ = false;   // the status window has a place of its own
   struct TToolWindowEntry {
     std::function<QWidget*()> create;
     std::function<int()> presetHeight;

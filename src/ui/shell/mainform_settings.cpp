@@ -75,6 +75,7 @@ void TMainForm::ListenToSettings() {
 void TMainForm::ApplySettings() {
   // Applying settings and the layout is no edit of the show.
   const bool modified = show_->Modified();
+  wavesReloaded_ = false;
   settingsModel_.Set(settings_);
   statusWindow_->ApplyLayout(layout_);
   statusPlaced_ = statusPlaced_ || layout_.StatusValid;
@@ -86,7 +87,8 @@ void TMainForm::ApplySettings() {
     downs[static_cast<size_t>(i)] = layout_.Tracks[static_cast<size_t>(i)].Active;
   }
   arranger_->ButtonPanel()->SetOrder(tags, downs);
-  if (!modified) show_->SetModified(false);
+  // Samples found in new wave folders are an edit and keep the mark.
+  if (!modified && !wavesReloaded_) show_->SetModified(false);
 }
 
 bool TMainForm::ApplyFileOptions(const TSettings& S) {
@@ -106,10 +108,11 @@ void TMainForm::ApplyFileSettings(const TSettings& S) {
     diaCache_->Clear();
     RedrawTracks(false);
   }
-  // Samples whose waves were missing are looked for in the new folders.
-  const QString file = document_->FileName();
-  if (wavesMoved && !file.isEmpty() && QFileInfo::exists(file)) {
-    ReloadAudio(*show_, file, document_->Options);
+  // Samples whose waves were missing are looked for in the new folders;
+  // finding them is an edit of the show the user can take back.
+  if (wavesMoved && document_->ReloadMissingWaves() > 0) {
+    wavesReloaded_ = true;
+    arranger_->ShowTrackStates();
     RedrawTracks(false);
   }
 }
