@@ -14,10 +14,15 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     // The program's sockets (remote control, single instance) live in the
-    // runtime folder: each test program gets one of its own, so test
-    // programs running side by side do not meet there. The sound server
+    // runtime folder, its settings store (the standard, the last project) in
+    // the configuration folder: each test program gets folders of its own, so
+    // test programs running side by side do not meet there. The sound server
     // stays the one of the shared folder.
-    QTemporaryDir runtime;
+    QTemporaryDir runtime, config, data;
+    if (config.isValid() && data.isValid()) {
+      qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+      qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    }
     if (runtime.isValid()) {
       const QString shared = qEnvironmentVariable("XDG_RUNTIME_DIR");
       const QString pulse = shared + QStringLiteral("/pulse/native");

@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "audio/audiodevices.h"
+#include "controller/hardware.h"
 #include "pictures/diacache.h"
 #include "pictures/picturefiles.h"
 #include "playback/projectdocument.h"
@@ -77,6 +78,9 @@ void TMainForm::ApplySettings() {
   const bool modified = show_->Modified();
   wavesReloaded_ = false;
   settingsModel_.Set(settings_);
+  // A connected controller stays on its old port when the new one cannot be
+  // opened: the setting names the port in use.
+  settings_.AVHardware.ComPort = player_->Hardware().GetComPort() - 1;
   statusWindow_->ApplyLayout(layout_);
   statusPlaced_ = statusPlaced_ || layout_.StatusValid;
   // Which tracks are shown, in which order: the layout's track rows.
