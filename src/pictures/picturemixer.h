@@ -60,6 +60,9 @@ class TPictureMixer : public TPictureUser {
   // Rebuilds the visible-picture list for show time T (ms) and marks the
   // image for recomputing when it differs from the last one.
   void Update(int32_t T);
+  // The same with a list built elsewhere (a window that mixes on a thread of
+  // its own builds the list on the thread that edits the show).
+  void SetVisible(const TVisibleList& List) { SetList(List); }
   // Recomputes the image when the list changed since the last render; true
   // when it did, false when the image was still current.
   bool Render();

@@ -219,6 +219,8 @@ TMainForm::TMainForm(QWidget* parent)
   move(kFormLeft, kFormTop);
   // Last: whatever has no handler by now belongs to a window still to come.
   DisableWhatHasNoHandler();
+  // The picture windows enable their own entries.
+  ConnectPictureWindows();
 }
 
 QString TMainForm::ToolPanelMenuItem(int i) const {

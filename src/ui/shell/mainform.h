@@ -260,6 +260,8 @@ class TMainForm : public QMainWindow {
   void PlaceArranger();
   // The layout's helpers (mainform_layout.cpp).
   void ConnectLayoutCommands();
+  // The virtual screen as a tool window (mainform_pictures.cpp).
+  void ConnectPictureWindows();
   // layout_ from the standard; a first start makes preset V the standard.
   void ReadStandardLayout();
   TPresetScreen PresetScreen() const;
