@@ -10,17 +10,20 @@
 #include <QCursor>
 #include <QFile>
 #include <QFrame>
+#include <QMenu>
 #include <QRubberBand>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <memory>
 
 #include "platform/processend.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
 #include "show/show.h"
+#include "ui/pictures/virtualscreen.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/scripted_form.h"
 #include "ui/shell/mainform.h"
@@ -281,6 +284,53 @@ TEST_F(MainFormLayout, AToolPanelIsDraggedSidewaysWithTheMouse) {
   form.Menu("Display1");
   EXPECT_FALSE(display->isHidden());
   EXPECT_EQ(display->x(), audio->geometry().right());
+}
+
+// The virtual screen is the real window: "Fenster" opens and closes it, it
+// follows the locator, and the settings size it and keep it on top.
+TEST_F(MainFormLayout, TheVirtualScreenFollowsTheLocatorAndTheSettings) {
+  TLayoutForm form;
+  form.show();
+  form.StartUp();
+  QAction* entry = form.MenuAction(QStringLiteral("VirtuelleLeinwand1"));
+  ASSERT_TRUE(entry->isEnabled());
+  form.ShowToolWindow(TW::VirtualScreen, false, QRect(300, 300, 0, 0));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.ToolWindow(TW::VirtualScreen); }, 1000));
+  entry->setChecked(false);
+  form.Menu("VirtuelleLeinwand1");
+  auto* screen = qobject_cast<TVirtualScreen*>(form.ToolWindow(TW::VirtualScreen));
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(screen->isVisible());
+  EXPECT_EQ(screen->frameGeometry().topLeft(), QPoint(300, 300));
+  form.UserMoveLocator(7000);
+  EXPECT_EQ(screen->Locator(), 7000);
+
+  TSettings& s = form.Settings();
+  s.VirtualScreen.RealSizeX = 384;
+  s.VirtualScreen.ScreenScale = 2000;
+  s.VirtualScreen.ScreenOnTop = true;
+  form.ApplySettings();
+  EXPECT_EQ(screen->PictureRect().size(), QSize(768, 256));
+  EXPECT_TRUE(screen->windowFlags() & Qt::WindowStaysOnTopHint);
+  s.VirtualScreen.ScreenOnTop = false;
+  s.VirtualScreen.ScreenScale = 1000;
+  form.ApplySettings();
+  EXPECT_FALSE(screen->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(screen->isVisible());
+  // The user's size becomes the zoom.
+  screen->resize(578, 194);
+  QApplication::processEvents();
+  EXPECT_EQ(s.VirtualScreen.ScreenScale, 1500);
+  // The popup's designer entry does what the menu's does, when that can.
+  std::unique_ptr<QMenu> popup(screen->MakePopup(screen));
+  EXPECT_EQ(popup->actions()[0]->isEnabled(),
+            form.MenuAction(QStringLiteral("ScreenDesigner1"))->isEnabled());
+  popup.reset();
+
+  form.Menu("VirtuelleLeinwand1");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.ToolWindow(TW::VirtualScreen); }, 1000));
+  EXPECT_FALSE(form.Layout().VirtualScreen.Visible);
+  form.Show().SetModified(false);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
-// while playing on the internal clock, and every page of the settings dialog.
+// while playing on the internal clock, every page of the settings dialog, and
+// the virtual screen.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -15,9 +17,11 @@
 #include <cstdio>
 
 #include "pictures/picturefiles.h"
+#include "pictures/visiblelist.h"
 #include "platform/processend.h"
 #include "playback/showplayer.h"
 #include "show/show.h"
+#include "ui/pictures/virtualscreen.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
 #include "ui/shell/mainform.h"
@@ -107,6 +111,66 @@ bool SaveOptionPages(TSettings Settings, const QString& Dir) {
   return ok;
 }
 
+// The first time from From on (in steps of Step ms) whose lit slides pass Test.
+template <typename Test>
+int32_t FindTime(const TShow& Show, int32_t From, int32_t Step, Test&& Wanted) {
+  TVisibleList list;
+  for (int32_t t = From; t < From + 600000; t += Step) {
+    BuildVisibleList(Show, t, false, list);
+    if (Wanted(list)) return t;
+  }
+  return From;
+}
+
+// The virtual screen on the show: a still picture, the middle of a dissolve,
+// one slide alone, and the picture full-screen.
+bool SaveVirtualScreen(TMainForm& Form, const QString& Dir) {
+  using TW = TMainForm::TToolWindow;
+  Form.ShowToolWindow(TW::VirtualScreen, true, QRect(Form.x(), Form.y() + 200, 0, 0));
+  auto* screen = qobject_cast<TVirtualScreen*>(Form.ToolWindow(TW::VirtualScreen));
+  if (!screen) {
+    std::printf("FAILED virtual screen not opened\n");
+    return false;
+  }
+  const TShow& show = Form.Show();
+  const int32_t rest = FindTime(show, 0, 100, [](const TVisibleList& L) {
+    return L.Count >= 1 && L.Entries[0].Weight == 1000 && L.Count == 1;
+  });
+  const int32_t mid = FindTime(show, rest, 50, [](const TVisibleList& L) {
+    return L.Count >= 2 && L.Entries[0].Weight >= 300 && L.Entries[0].Weight <= 700;
+  });
+  bool ok = true;
+  const auto shot = [&](const char* Name) {
+    screen->Tick();
+    screen->WaitForFrame();
+    Wait(150);
+    ok &= Save(screen, Dir, QLatin1String(Name));
+  };
+  Form.UserMoveLocator(rest);
+  shot("virtual-screen-rest");
+  Form.UserMoveLocator(mid);
+  shot("virtual-screen-dissolve");
+  std::printf("virtual screen at %d ms and %d ms\n", rest, mid);
+  // One slide alone, as the tray editor shows it.
+  for (int p = 0; p < kTraySlots; ++p)
+    if (show.Dias().GetDia(0, p)) {
+      screen->SetSingleSlide(0, p);
+      break;
+    }
+  shot("virtual-screen-single-slide");
+  screen->SetShowMode();
+  screen->ShowFullScreen(QGuiApplication::primaryScreen());
+  screen->Tick();
+  screen->WaitForFrame();
+  Wait(300);
+  if (screen->FullScreen()) {
+    ok &= Save(screen->FullScreen(), Dir, QStringLiteral("virtual-screen-fullscreen"));
+    screen->FullScreen()->close();
+  }
+  Form.ShowToolWindow(TW::VirtualScreen, false, screen->frameGeometry());
+  return ok;
+}
+
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpApplication();
@@ -142,6 +206,7 @@ int Run(int argc, char** argv) {
   ok &= Save(&form.Arranger(), dir, QStringLiteral("arranger-playing"));
   ok &= Save(&form.StatusWindow(), dir, QStringLiteral("status-window-playing"));
   form.StopPlay();
+  ok &= SaveVirtualScreen(form, dir);
   ok &= SaveOptionPages(form.Settings(), dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
