@@ -15,6 +15,7 @@
 
 #include "pictures/picturefixture.h"
 #include "pictures/picturemixer.h"
+#include "pictures/pictureusers.h"
 #include "settings/settingsmodel.h"
 #include "show/show.h"
 #include "strings/gettext.h"
@@ -290,6 +291,20 @@ TEST_F(VirtualScreenTest, AnUnreadablePictureIsBlackWithOneWarning) {
   const QImage shown = Shown(*w);
   EXPECT_EQ(shown.pixelColor(50, 50), QColor(Qt::black));
   EXPECT_EQ(shown.pixelColor(300, 50), QColor(150, 150, 150));
+}
+
+TEST_F(VirtualScreenTest, AReplacedPictureShowsAtOnceWithoutALocatorMove) {
+  TDia* dia = Slide(0, 0x71, 1, 60);
+  Event(0, dia, 0, 1000, 8000, 9000);
+  auto w = Open();
+  w->SetLocator(3000);
+  w->Tick();
+  EXPECT_EQ(Shown(*w).pixelColor(300, 60), QColor(60, 60, 60));
+  TAVPicture brighter(kPictureWidth, kPictureHeight);
+  std::fill(brighter.Pixels(), brighter.Pixels() + brighter.ByteCount(), uint8_t(170));
+  ASSERT_TRUE(brighter.SaveToPictureFile(dia->NewPictureFileName()));
+  ForgetPicture(0x71);
+  EXPECT_EQ(Shown(*w).pixelColor(300, 60), QColor(170, 170, 170));
 }
 
 }  // namespace

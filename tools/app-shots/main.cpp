@@ -151,8 +151,8 @@ bool SaveVirtualScreen(TMainForm& Form, const QString& Dir) {
   Form.UserMoveLocator(mid);
   shot("virtual-screen-dissolve");
   std::printf("virtual screen at %d ms and %d ms\n", rest, mid);
-  // One slide alone, as the tray editor shows it.
-  for (int p = 0; p < kTraySlots; ++p)
+  // One slide alone, as the tray editor shows it: the last of tray 0.
+  for (int p = kTraySlots - 1; p >= 0; --p)
     if (show.Dias().GetDia(0, p)) {
       screen->SetSingleSlide(0, p);
       break;

@@ -94,7 +94,10 @@ TVirtualScreen::TVirtualScreen(const TShow& Show, TSettingsModel& Settings, QWid
 
 TVirtualScreen::~TVirtualScreen() {
   timer_.stop();
-  delete fullScreen_;
+  if (fullScreen_) {
+    fullScreen_->disconnect(this);
+    delete fullScreen_;
+  }
   // The renderer's thread ends before the window's members go.
   delete renderer_;
   renderer_ = nullptr;
@@ -285,10 +288,18 @@ QMenu* TVirtualScreen::MakePopup(QWidget* Parent) {
 
 void TVirtualScreen::ShowFullScreen(QScreen* Screen) {
   if (!Screen) return;
-  delete fullScreen_;
+  if (fullScreen_) {
+    fullScreen_->disconnect(this);
+    delete fullScreen_;
+  }
   fullScreen_ = new TFullScreenPreview(Screen, picture_, this);
   connect(fullScreen_, &TFullScreenPreview::OnKeyPressed, this, &TVirtualScreen::OnKeyPressed);
-  connect(fullScreen_, &QObject::destroyed, this, [this] { UpdateTimer(); });
+  // Told while the view is half gone: only the flag, not the pointer.
+  fullOpen_ = true;
+  connect(fullScreen_, &QObject::destroyed, this, [this] {
+    fullOpen_ = false;
+    UpdateTimer();
+  });
   fullScreen_->showFullScreen();
   fullScreen_->raise();
   fullScreen_->activateWindow();
@@ -299,7 +310,7 @@ void TVirtualScreen::ShowFullScreen(QScreen* Screen) {
 }
 
 void TVirtualScreen::UpdateTimer() {
-  if (isVisible() || fullScreen_)
+  if (isVisible() || fullOpen_)
     timer_.start();
   else
     timer_.stop();

@@ -113,6 +113,7 @@ class TVirtualScreen : public QWidget {
   QTimer timer_;
   QPointer<QAction> designerAction_;
   QPointer<TFullScreenPreview> fullScreen_;
+  bool fullOpen_ = false;
   QSize picture_{kPictureWidth, kPictureHeight};
   bool sourceBitmaps_ = false;
   bool onTop_ = false;
