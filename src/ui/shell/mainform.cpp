@@ -228,6 +228,10 @@ QString TMainForm::ToolPanelMenuItem(int i) const {
 }
 
 TMainForm::~TMainForm() {
+  // The tool windows are this window's children, but their place watchers
+  // report to it: they go while it is still whole.
+  closing_ = true;
+  for (TToolWindowEntry& e : toolWindows_) delete e.window;
   // The controller unit outlives nothing that reports to this window.
   player_->Hardware().OnErrorDialog = nullptr;
   player_->Hardware().OnInfoMessage = nullptr;
