@@ -84,7 +84,8 @@ void TScreenDesigner::CreateControls() {
   ok_->setDefault(true);
   // Both fit below a screen one picture wide.
   comboSel_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  comboSel_->setMinimumContentsLength(8);
+  comboSel_->setMinimumContentsLength(4);
+  ok_->setMinimumWidth(ok_->fontMetrics().horizontalAdvance(ok_->text()) + 24);
   bar->addWidget(comboSel_);
   bar->addStretch(1);
   bar->addWidget(ok_);
@@ -102,8 +103,11 @@ void TScreenDesigner::CreateControls() {
       position_->fontMetrics().horizontalAdvance(QStringLiteral(" X = 0000  Y = 0000 ")));
   size_ = options::Described(new QLabel(status), "StatusSize", QStringLiteral("Größe der Leinwand"),
                              QStringLiteral("Größe der Leinwand in Punkten"));
-  status->addWidget(position_);
-  status->addWidget(size_, 1);
+  // Their texts never widen the window beyond the screen.
+  for (QLabel* l : {position_, size_})
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  status->addWidget(position_, 3);
+  status->addWidget(size_, 2);
   column->addWidget(status);
 
   popup_ = new QMenu(this);
