@@ -99,15 +99,14 @@ void TScreenDesigner::CreateControls() {
   position_ =
       options::Described(new QLabel(status), "StatusPosition", QStringLiteral("Lage der Fläche"),
                          QStringLiteral("Lage der verschobenen Fläche in Punkten"));
-  position_->setMinimumWidth(
-      position_->fontMetrics().horizontalAdvance(QStringLiteral(" X = 0000  Y = 0000 ")));
   size_ = options::Described(new QLabel(status), "StatusSize", QStringLiteral("Größe der Leinwand"),
                              QStringLiteral("Größe der Leinwand in Punkten"));
-  // Their texts never widen the window beyond the screen.
+  // Their texts never widen the window beyond the screen: on a screen one
+  // picture wide both still show whole.
   for (QLabel* l : {position_, size_})
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  status->addWidget(position_, 3);
-  status->addWidget(size_, 2);
+  status->addWidget(position_, 4);
+  status->addWidget(size_, 3);
   column->addWidget(status);
 
   popup_ = new QMenu(this);
