@@ -1,7 +1,7 @@
 #pragma once
 // The main window with a user who answers from a script: the questions, the
-// file and folder dialogs, the settings dialog, and what the window tells,
-// for the tests of the commands.
+// file and folder dialogs, the settings dialog, the screen designer, and what
+// the window tells, for the tests of the commands.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
+#include "ui/shell/screendesigner.h"
 
 namespace kadrin::test {
 
@@ -31,6 +32,9 @@ class TScriptedForm : public TMainForm {
   // of its buttons.
   std::function<void(TOptionsForm&)> options;
   int optionsShown = 0;
+  // Works the screen designer, shown on the screen, and closes it.
+  std::function<void(TScreenDesigner&)> designer;
+  int designerShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -74,6 +78,17 @@ class TScriptedForm : public TMainForm {
     options(Form);
     EXPECT_FALSE(Form.isVisible()) << "the settings dialog was left open";
     return Form.Result();
+  }
+  int RunScreenDesigner(TScreenDesigner& Designer) override {
+    ++designerShown;
+    if (!designer) {
+      ADD_FAILURE() << "unexpected screen designer";
+      return QDialog::Rejected;
+    }
+    Designer.show();
+    designer(Designer);
+    EXPECT_FALSE(Designer.isVisible()) << "the screen designer was left open";
+    return Designer.result();
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

@@ -1,12 +1,14 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
-// while playing on the internal clock, and every page of the settings dialog.
+// while playing on the internal clock, every page of the settings dialog and
+// the screen designer.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
@@ -22,6 +24,7 @@
 #include "ui/shell/appsetup.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
+#include "ui/shell/screendesigner.h"
 #include "ui/timeline/arranger.h"
 #include "ui/widgets/icons.h"
 
@@ -107,6 +110,47 @@ bool SaveOptionPages(TSettings Settings, const QString& Dir) {
   return ok;
 }
 
+// A press, move or release of the left button on W at P.
+void SendMouse(QWidget* W, QEvent::Type Type, const QPoint& P) {
+  const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButton button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(Type, QPointF(P), QPointF(W->mapToGlobal(P)), button, held, Qt::NoModifier);
+  QApplication::sendEvent(W, &e);
+}
+
+// The screen designer on the project's areas; then three areas side by side
+// with projectors A, B and C on them, the middle one being dragged.
+bool SaveScreenDesigner(TSettings Settings, const QString& Dir) {
+  bool ok = true;
+  {
+    TScreenDesigner designer(Settings);
+    designer.show();
+    Wait(300);
+    ok &= Save(&designer, Dir, QStringLiteral("screen-designer"));
+  }
+  const char* const names[] = {"Links", "Mitte", "Rechts"};
+  for (int i = 0; i < 3; ++i) {
+    TScreenValues& a = Settings.Screens[static_cast<size_t>(i)];
+    a.ScrName = QString::fromUtf8(names[i]);
+    a.OffsetX = 200 * i;
+    a.OffsetY = i == 1 ? 0 : 40;
+    Settings.Projectors[static_cast<size_t>(i)].ProScreen = i;
+  }
+  Settings.VirtualScreen.RealSizeX = 600;
+  Settings.VirtualScreen.RealSizeY = 200;
+  TScreenDesigner designer(Settings);
+  designer.show();
+  Wait(300);
+  QWidget* panel = designer.Panel();
+  const QPoint grip = designer.Layout().AreaRect(1).center();
+  SendMouse(panel, QEvent::MouseButtonPress, grip);
+  SendMouse(panel, QEvent::MouseMove, grip + QPoint(-30, 50));
+  Wait(200);
+  ok &= Save(&designer, Dir, QStringLiteral("screen-designer-dragging"));
+  SendMouse(panel, QEvent::MouseButtonRelease, grip + QPoint(-30, 50));
+  return ok;
+}
+
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpApplication();
@@ -143,6 +187,7 @@ int Run(int argc, char** argv) {
   ok &= Save(&form.StatusWindow(), dir, QStringLiteral("status-window-playing"));
   form.StopPlay();
   ok &= SaveOptionPages(form.Settings(), dir);
+  ok &= SaveScreenDesigner(form.Settings(), dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }

@@ -211,6 +211,7 @@ TMainForm::TMainForm(QWidget* parent)
   AssignShortcuts();
   ConnectMergeCommands();
   ConnectOptionsCommands();
+  ConnectDesignerCommands();
   ConnectLevels();
   ConnectLayoutCommands();
   ListenToSettings();

@@ -36,6 +36,7 @@ class TShowPlayer;
 class TStatusWindow;
 class TWavePeaks;
 class TOptionsForm;
+class TScreenDesigner;
 class TToolPanelDragger;
 struct TPresetScreen;
 enum class TExportKind;
@@ -193,6 +194,9 @@ class TMainForm : public QMainWindow {
   virtual void ShowInfo(const QString& Text);
   // Shows the settings dialog modally; tests press its buttons instead.
   virtual TOptionsResult RunOptionsForm(TOptionsForm& Form);
+  // Shows the screen designer modally (QDialog::Accepted after "Ok"); tests
+  // drag its areas instead.
+  virtual int RunScreenDesigner(TScreenDesigner& Designer);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -233,10 +237,14 @@ class TMainForm : public QMainWindow {
 
   // The settings dialog, then the settings applied (mainform_options.cpp).
   void Einstellungen1Click();
+  // The screen designer, then its areas and screen size applied
+  // (mainform_designer.cpp).
+  void ScreenDesigner1Click();
 
  private:
   void ConnectMergeCommands();
   void ConnectOptionsCommands();
+  void ConnectDesignerCommands();
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);
