@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/shell/diaeventeditor.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 
@@ -31,6 +32,9 @@ class TScriptedForm : public TMainForm {
   // of its buttons.
   std::function<void(TOptionsForm&)> options;
   int optionsShown = 0;
+  // Works the slide event editor, shown on the screen, and closes it.
+  std::function<void(TDiaEventEditor&)> eventEditor;
+  int eventEditorShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -74,6 +78,17 @@ class TScriptedForm : public TMainForm {
     options(Form);
     EXPECT_FALSE(Form.isVisible()) << "the settings dialog was left open";
     return Form.Result();
+  }
+  bool RunEventEditor(TDiaEventEditor& Editor) override {
+    ++eventEditorShown;
+    if (!eventEditor) {
+      ADD_FAILURE() << "unexpected slide event editor";
+      return false;
+    }
+    Editor.show();
+    eventEditor(Editor);
+    EXPECT_FALSE(Editor.isVisible()) << "the slide event editor was left open";
+    return Editor.Applied();
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }
