@@ -232,6 +232,7 @@ void TDiaEventEditor::SetPulseIndex(QLineEdit* Field, int Index) {
 }
 
 bool TDiaEventEditor::PulseKey(QLineEdit* Field, QKeyEvent* Key) {
+  if (!Field->isEnabled()) return true;
   const QString text = Key->text();
   if (text.size() == 1 && text[0].isDigit()) {
     SetPulseIndex(Field, text[0].digitValue());
