@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
@@ -116,6 +118,15 @@ TEST(DiaEventEditor, OpensFromDoubleClickAndFromTheMenu) {
     EXPECT_EQ(Child<QLineEdit>(E, "EditTitle")->text(), QStringLiteral("Leuchtturm"));
     EXPECT_EQ(Child<QLabel>(E, "LblAdr")->text(), QStringLiteral("A"));
     EXPECT_EQ(Child<QLabel>(E, "LblPos")->text(), QStringLiteral("01"));
+    // Every control says what it is.
+    for (const QWidget* w : E.findChildren<QWidget*>()) {
+      if (!qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QLineEdit*>(w) &&
+          !qobject_cast<const QComboBox*>(w) && !qobject_cast<const QSlider*>(w))
+        continue;
+      if (w->objectName().startsWith(QLatin1String("qt_"))) continue;
+      EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+      EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    }
     Click(E, "BtnESC");
   };
   f.DoubleClick(1);
