@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "pictures/picturefiles.h"
 #include "projectfile/showjson.h"
 #include "show/cue.h"
 #include "show/dia.h"
@@ -154,6 +157,8 @@ struct TEditorCase {
   int index;
   std::function<void(TDiaEventEditor&)> work;
   std::vector<TEditorTimes> after;
+  // What else the edited event carries after OK.
+  std::function<void(const TCue&)> check = [](const TCue&) {};
 };
 
 TEST(DiaEventEditor, OkWritesTheWorkingCopyAsOneStep) {
@@ -199,7 +204,32 @@ TEST(DiaEventEditor, OkWritesTheWorkingCopyAsOneStep) {
          QTest::keyClick(on, Qt::Key_7);
          EXPECT_EQ(on->text(), QStringLiteral(" 0.7"));
        },
-       {a, b, c}},
+       {a, b, c},
+       [](const TCue& C) {
+         EXPECT_TRUE(C.Pulse);
+         EXPECT_EQ(C.PulseOn, 7);
+       }},
+      {"levels and curves",
+       2,
+       [](TDiaEventEditor& E) {
+         QSlider* level = Child<QSlider>(E, "SliderMaxHell");
+         level->setFocus();
+         for (int i = 0; i < 3; ++i) QTest::keyClick(level, Qt::Key_Down);
+         QSlider* start = Child<QSlider>(E, "SliderStartHell");
+         start->setFocus();
+         QTest::keyClick(start, Qt::Key_Up);
+         QComboBox* curve = Child<QComboBox>(E, "ComboKurveAuf");
+         curve->setFocus();
+         QTest::keyClick(curve, Qt::Key_Down);
+         QTest::keyClick(curve, Qt::Key_Down);
+       },
+       {a, b, c},
+       [](const TCue& C) {
+         EXPECT_EQ(C.Level, 700);
+         EXPECT_EQ(C.StartLevel, 100);
+         EXPECT_EQ(C.CurveIn, 2);
+         EXPECT_EQ(C.CurveOut, 0);
+       }},
   };
   for (const TEditorCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -217,16 +247,14 @@ TEST(DiaEventEditor, OkWritesTheWorkingCopyAsOneStep) {
     f.DoubleClick(k.index);
     ASSERT_EQ(f.form.eventEditorShown, 1);
     EXPECT_EQ(f.Times(), k.after);
-    if (QString(k.what).startsWith(QStringLiteral("pulse"))) {
-      EXPECT_TRUE(f.Track().Cue(2)->Pulse);
-      EXPECT_EQ(f.Track().Cue(2)->PulseOn, 7);
-    }
+    k.check(*f.Track().Cue(k.index));
     // One step, taken back whole; the projector lists follow both ways.
     EXPECT_TRUE(f.form.Show().Modified());
     ASSERT_EQ(f.form.Show().Undo().Count(), 1);
     f.form.Show().Undo().Undo();
     EXPECT_EQ(f.Times(), kEditorBefore);
     EXPECT_FALSE(f.Track().Cue(2)->Pulse);
+    EXPECT_EQ(f.Track().Cue(2)->Level, 1000);
   }
 }
 
@@ -294,6 +322,46 @@ TEST(DiaEventEditor, AnEventDeletedMeanwhileIsNotWritten) {
   f.DoubleClick(2);
   EXPECT_TRUE(gone);
   EXPECT_EQ(f.Times(), (std::vector<TEditorTimes>{kEditorBefore[0], kEditorBefore[1]}));
+  EXPECT_EQ(f.form.Show().Undo().Count(), 0);
+}
+
+// The picture buttons act on the slide at once: cancel keeps the event, but
+// the picture imported and then deleted is gone.
+TEST(DiaEventEditor, PicturesActAtOnceAndCancelKeepsTheEvent) {
+  InstallPictureConverter();
+  TEditorFixture f;
+  const QString bmp = f.dir.filePath(QStringLiteral("rot.bmp"));
+  QImage red(96, 64, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(bmp));
+  f.form.fileNames = {f.dir.filePath(QStringLiteral("alt.kdb")), bmp};
+  f.form.answers = {QMessageBox::Yes};
+  const TDia* dia = f.Track().Cue(2)->Dia;
+  QString file;
+  f.form.eventEditor = [&](TDiaEventEditor& E) {
+    QLabel* image = Child<QLabel>(E, "Image");
+    auto centre = [image] {
+      return image->pixmap().toImage().pixelColor(image->width() / 2, image->height() / 2);
+    };
+    // An older picture is refused with the reason.
+    Click(E, "BtnMapNeu");
+    EXPECT_FALSE(Child<QLabel>(E, "LblPictureReason")->text().isEmpty());
+    EXPECT_TRUE(dia->PictureFileName().isEmpty());
+    Click(E, "BtnMapNeu");
+    file = dia->PictureFileName();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_GT(centre().red(), 200);
+    EXPECT_LT(centre().green(), 60);
+    Click(E, "BtnMapDel");
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_LT(centre().red(), 250);
+    Click(E, "BtnESC");
+  };
+  f.DoubleClick(2);
+  EXPECT_FALSE(file.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(file));
+  EXPECT_EQ(f.Times(), kEditorBefore);
+  EXPECT_TRUE(f.form.answers.empty());
   EXPECT_EQ(f.form.Show().Undo().Count(), 0);
 }
 
