@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/shell/diaeventeditor.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
@@ -35,6 +36,9 @@ class TScriptedForm : public TMainForm {
   // Works the screen designer, shown on the screen, and closes it.
   std::function<void(TScreenDesigner&)> designer;
   int designerShown = 0;
+  // Works the slide event editor, shown on the screen, and closes it.
+  std::function<void(TDiaEventEditor&)> eventEditor;
+  int eventEditorShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -89,6 +93,17 @@ class TScriptedForm : public TMainForm {
     designer(Designer);
     EXPECT_FALSE(Designer.isVisible()) << "the screen designer was left open";
     return Designer.result();
+  }
+  bool RunEventEditor(TDiaEventEditor& Editor) override {
+    ++eventEditorShown;
+    if (!eventEditor) {
+      ADD_FAILURE() << "unexpected slide event editor";
+      return false;
+    }
+    Editor.show();
+    eventEditor(Editor);
+    EXPECT_FALSE(Editor.isVisible()) << "the slide event editor was left open";
+    return Editor.Applied();
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

@@ -1,12 +1,14 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
-// while playing on the internal clock, every page of the settings dialog and
-// the screen designer.
+// while playing on the internal clock, every page of the settings dialog, the
+// screen designer and the slide event editor.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,12 +18,14 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "pictures/diacache.h"
 #include "pictures/picturefiles.h"
 #include "platform/processend.h"
 #include "playback/showplayer.h"
 #include "show/show.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
+#include "ui/shell/diaeventeditor.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
@@ -151,6 +155,43 @@ bool SaveScreenDesigner(TSettings Settings, const QString& Dir) {
   return ok;
 }
 
+// Typing as the user does: the field hears every key.
+void TypeInto(QWidget* W, const QString& Text) {
+  W->setFocus();
+  for (const QChar c : Text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(W, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(W, &release);
+  }
+}
+
+// The slide event editor on the second event of the first slide track with
+// two, as it opens and with a fade-in it refuses. Closed without OK.
+bool SaveEventEditor(TMainForm& Form, const QString& Dir) {
+  TShow& show = Form.Show();
+  int track = 0;
+  while (track < kSlideTracks && show.DiaTrack(track).Count() < 2) ++track;
+  if (track == kSlideTracks) {
+    std::printf("FAILED the project has no slide track with two events\n");
+    return false;
+  }
+  TDiaCache cache(true, TSettings::ProgramFolder());
+  TDiaEventEditor editor(show, track, 1, Form.SettingsModel().Values(), &cache, &Form);
+  editor.show();
+  Wait(300);
+  bool ok = Save(&editor, Dir, QStringLiteral("event-editor"));
+  QLineEdit* up = editor.TimeEdit(TDiaEventEditor::tfFadeIn);
+  up->setCursorPosition(0);
+  TypeInto(up, QStringLiteral("9999"));
+  editor.findChild<QCheckBox*>(QStringLiteral("CBPulse"))->click();
+  TypeInto(editor.findChild<QLineEdit*>(QStringLiteral("EditPulsOn")), QStringLiteral("7"));
+  Wait(200);
+  ok &= Save(&editor, Dir, QStringLiteral("event-editor-refused"));
+  editor.reject();
+  return ok;
+}
+
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpApplication();
@@ -188,6 +229,7 @@ int Run(int argc, char** argv) {
   form.StopPlay();
   ok &= SaveOptionPages(form.Settings(), dir);
   ok &= SaveScreenDesigner(form.Settings(), dir);
+  ok &= SaveEventEditor(form, dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }

@@ -207,6 +207,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectFileCommands();
   ConnectTransport();
   ConnectArranger();
+  ConnectEventEditor();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();
