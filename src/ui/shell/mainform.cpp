@@ -207,10 +207,12 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectFileCommands();
   ConnectTransport();
   ConnectArranger();
+  ConnectEventEditor();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();
   ConnectOptionsCommands();
+  ConnectDesignerCommands();
   ConnectLevels();
   ConnectLayoutCommands();
   ListenToSettings();

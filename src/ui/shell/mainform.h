@@ -36,6 +36,8 @@ class TShowPlayer;
 class TStatusWindow;
 class TWavePeaks;
 class TOptionsForm;
+class TScreenDesigner;
+class TDiaEventEditor;
 class TToolPanelDragger;
 struct TPresetScreen;
 enum class TExportKind;
@@ -152,6 +154,11 @@ class TMainForm : public QMainWindow {
   // subscribes here when it is made and hears every change from then on.
   TSettingsModel& SettingsModel() { return settingsModel_; }
 
+  // The slide event editor for event Index of arranger track Track (a slide
+  // track, 8..23), modal; after OK the lists and the views follow
+  // (mainform_editors.cpp).
+  void ShowEventEditor(int Track, int Index);
+
   // The transport's commands as the buttons and the space bar give them.
   bool StartPlay();
   void StopPlay();
@@ -193,6 +200,11 @@ class TMainForm : public QMainWindow {
   virtual void ShowInfo(const QString& Text);
   // Shows the settings dialog modally; tests press its buttons instead.
   virtual TOptionsResult RunOptionsForm(TOptionsForm& Form);
+  // Shows the screen designer modally (QDialog::Accepted after "Ok"); tests
+  // drag its areas instead.
+  virtual int RunScreenDesigner(TScreenDesigner& Designer);
+  // Shows the slide event editor modally; true when OK wrote the event.
+  virtual bool RunEventEditor(TDiaEventEditor& Editor);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -233,10 +245,16 @@ class TMainForm : public QMainWindow {
 
   // The settings dialog, then the settings applied (mainform_options.cpp).
   void Einstellungen1Click();
+  // The screen designer, then its areas and screen size applied
+  // (mainform_designer.cpp).
+  void ScreenDesigner1Click();
 
  private:
   void ConnectMergeCommands();
   void ConnectOptionsCommands();
+  void ConnectDesignerCommands();
+  // The arranger's requests for the slide event editor.
+  void ConnectEventEditor();
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);
