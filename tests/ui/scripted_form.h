@@ -13,6 +13,7 @@
 
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
+#include "ui/timeline/markereditor.h"
 
 namespace kadrin::test {
 
@@ -31,6 +32,10 @@ class TScriptedForm : public TMainForm {
   // of its buttons.
   std::function<void(TOptionsForm&)> options;
   int optionsShown = 0;
+  // Works the marker editor, shown on the screen, and closes it with OK or
+  // Abbrechen.
+  std::function<void(TMarkerEditor&)> markerEditor;
+  int markerEditorShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -74,6 +79,17 @@ class TScriptedForm : public TMainForm {
     options(Form);
     EXPECT_FALSE(Form.isVisible()) << "the settings dialog was left open";
     return Form.Result();
+  }
+  bool RunMarkerEditor(TMarkerEditor& Form) override {
+    ++markerEditorShown;
+    if (!markerEditor) {
+      ADD_FAILURE() << "unexpected marker editor";
+      return false;
+    }
+    Form.show();
+    markerEditor(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the marker editor was left open";
+    return Form.result() == QDialog::Accepted;
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

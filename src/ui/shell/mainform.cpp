@@ -211,6 +211,7 @@ TMainForm::TMainForm(QWidget* parent)
   AssignShortcuts();
   ConnectMergeCommands();
   ConnectOptionsCommands();
+  ConnectMarkerCommands();
   ConnectLevels();
   ConnectLayoutCommands();
   ListenToSettings();

@@ -36,6 +36,8 @@ class TShowPlayer;
 class TStatusWindow;
 class TWavePeaks;
 class TOptionsForm;
+class TMarkerEditor;
+class TFindMarkerForm;
 class TToolPanelDragger;
 struct TPresetScreen;
 enum class TExportKind;
@@ -193,6 +195,9 @@ class TMainForm : public QMainWindow {
   virtual void ShowInfo(const QString& Text);
   // Shows the settings dialog modally; tests press its buttons instead.
   virtual TOptionsResult RunOptionsForm(TOptionsForm& Form);
+  // Shows the marker editor modally; true when it closed with OK. Tests
+  // work its fields instead.
+  virtual bool RunMarkerEditor(TMarkerEditor& Form);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -237,6 +242,14 @@ class TMainForm : public QMainWindow {
  private:
   void ConnectMergeCommands();
   void ConnectOptionsCommands();
+  // The marker editor and the marker list window (mainform_markers.cpp).
+  void ConnectMarkerCommands();
+  // Makes a new marker at Time (Current -1) or edits marker Current; OK is
+  // one undo step.
+  void OpenMarkerEditor(int Current, int32_t Time);
+  // Opens the marker list window where the layout keeps it, or raises it.
+  void ShowMarkerFinder();
+  TFindMarkerForm* MarkerFinder() const;
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);
