@@ -84,6 +84,20 @@ void ClickMainMenu(TMainForm& Form, const char* Menu, const char* Item) {
   ClickPopupItem(menu, Form.MenuAction(QLatin1String(Item)));
 }
 
+// Every control of a window says what it is.
+void ExpectControlsNamed(QWidget& Window) {
+  for (const QWidget* w : Window.findChildren<QWidget*>()) {
+    const bool control =
+        qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+        qobject_cast<const QComboBox*>(w) || qobject_cast<const QSpinBox*>(w) ||
+        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTreeWidget*>(w);
+    if (!control || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+    if (qobject_cast<const QLineEdit*>(w) && qobject_cast<const QSpinBox*>(w->parent())) continue;
+    EXPECT_FALSE(w->toolTip().isEmpty()) << qPrintable(w->objectName());
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << qPrintable(w->objectName());
+  }
+}
+
 struct TMarkersFixture {
   TScriptedForm form;
   TMarkersFixture() {
@@ -247,6 +261,7 @@ TEST(MarkerEditor, RefusesWhatCannotBeStoredAndIsOneStep) {
   TUndoStack& undo = f.form.Show().Undo();
   const int steps = undo.Count();
   f.form.markerEditor = [](TMarkerEditor& E) {
+    ExpectControlsNamed(E);
     auto* start = Child<QLineEdit>(E, "meStart");
     auto* reason = Child<QLabel>(E, "StartReason");
     auto* ok = Child<QPushButton>(E, "btnOk");
@@ -343,6 +358,7 @@ TEST(MarkerFinder, ListsJumpsDeletesAndEdits) {
     EXPECT_EQ(f.Finder()->Comment()->text(), QStringLiteral("Hallo"));
   }
   TFindMarkerForm& finder = *f.Finder();
+  ExpectControlsNamed(finder);
   QTreeWidget* list = finder.List();
   ASSERT_EQ(list->topLevelItemCount(), 5);
   const struct {

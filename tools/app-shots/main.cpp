@@ -1,9 +1,11 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
-// while playing on the internal clock, and every page of the settings dialog.
+// while playing on the internal clock, the marker list window and the marker
+// editor, and every page of the settings dialog.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -23,6 +25,8 @@
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/markereditor.h"
+#include "ui/timeline/markerfinder.h"
 #include "ui/widgets/icons.h"
 
 using namespace kadrin;
@@ -107,6 +111,33 @@ bool SaveOptionPages(TSettings Settings, const QString& Dir) {
   return ok;
 }
 
+// The marker list window on the show's markers, and the marker editor on
+// its second marker, then with a position and a CD-player command it refuses
+// or takes.
+bool SaveMarkerWindows(TMainForm& Form, const QString& Dir) {
+  Form.MenuAction(QStringLiteral("MarkerFinden1"))->trigger();
+  auto* finder =
+      qobject_cast<TFindMarkerForm*>(Form.ToolWindow(TMainForm::TToolWindow::MarkerList));
+  if (!finder) {
+    std::printf("FAILED no marker list window\n");
+    return false;
+  }
+  Wait(300);
+  bool ok = Save(finder, Dir, QStringLiteral("marker-finder"));
+  {
+    TMarkerEditor editor(Form.Show().Markers(), 1, 0, Form.Settings().Display.SecMode, &Form);
+    editor.show();
+    Wait(200);
+    ok &= Save(&editor, Dir, QStringLiteral("marker-editor"));
+    editor.findChild<QLineEdit*>(QStringLiteral("meStart"))->setText(QStringLiteral("01:75.00"));
+    editor.findChild<QComboBox*>(QStringLiteral("CBoxMode"))->setCurrentIndex(1);
+    Wait(200);
+    ok &= Save(&editor, Dir, QStringLiteral("marker-editor-bad-input"));
+  }
+  finder->close();
+  return ok;
+}
+
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpApplication();
@@ -142,6 +173,7 @@ int Run(int argc, char** argv) {
   ok &= Save(&form.Arranger(), dir, QStringLiteral("arranger-playing"));
   ok &= Save(&form.StatusWindow(), dir, QStringLiteral("status-window-playing"));
   form.StopPlay();
+  ok &= SaveMarkerWindows(form, dir);
   ok &= SaveOptionPages(form.Settings(), dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;

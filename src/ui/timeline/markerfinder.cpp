@@ -56,6 +56,7 @@ TFindMarkerForm::TFindMarkerForm(TShow& Show, TArrangerForm& Arranger, QWidget* 
   list_->setFrameShape(QFrame::NoFrame);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setIconSize(QSize(14, 14));
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The right button opens the marker menu on its press (see Press).
   list_->setContextMenuPolicy(Qt::PreventContextMenu);
   list_->viewport()->installEventFilter(this);
@@ -85,9 +86,6 @@ TFindMarkerForm::TFindMarkerForm(TShow& Show, TArrangerForm& Arranger, QWidget* 
   lay->addWidget(client, 1);
   lay->addWidget(bottom);
   resize(412, 209);
-  // Name and start a fifth of the width each, the kinds the rest.
-  list_->header()->resizeSection(0, width() / 5);
-  list_->header()->resizeSection(1, width() / 5);
   list_->header()->setStretchLastSection(true);
 
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Item) {
@@ -97,6 +95,20 @@ TFindMarkerForm::TFindMarkerForm(TShow& Show, TArrangerForm& Arranger, QWidget* 
   connect(list_, &QTreeWidget::currentItemChanged, this, [this] { ShowComment(Selected()); });
   connect(&arranger_, &TArrangerForm::OnMarkersChanged, this, &TFindMarkerForm::Refresh);
   Fill(0);
+}
+
+void TFindMarkerForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (sized_) return;
+  sized_ = true;
+  // At the first showing, in the place the layout gave: the name two fifths
+  // of the width (names stay readable in a small window), the start a
+  // fifth (as wide as its longest time at least), the kinds the rest.
+  const int w = width() - 4;
+  const int start =
+      std::max(w / 5, list_->fontMetrics().horizontalAdvance(QStringLiteral("0:00:00.000")) + 12);
+  list_->header()->resizeSection(0, w * 2 / 5);
+  list_->header()->resizeSection(1, start);
 }
 
 void TFindMarkerForm::Fill(int SelIndex) {

@@ -51,6 +51,7 @@ class TFindMarkerForm : public QWidget {
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
  private:
   void Press(QMouseEvent* E);
@@ -64,6 +65,7 @@ class TFindMarkerForm : public QWidget {
   TArrangerForm& arranger_;
   QTreeWidget* list_ = nullptr;
   QLabel* comment_ = nullptr;
+  bool sized_ = false;
 };
 
 }  // namespace kadrin
