@@ -429,7 +429,7 @@ TEST(MarkerFinder, ListsJumpsDeletesAndEdits) {
 }
 
 // A press on a row's icon plays from that marker; any press while the show
-// plays stops it.
+// plays stops it; Delete waits until it has stopped.
 TEST(MarkerFinder, IconPlaysAndAnyPressStops) {
   TMarkersFixture f;
   f.form.Settings().General.GlobalMode = 2;  // the internal clock
@@ -442,6 +442,8 @@ TEST(MarkerFinder, IconPlaysAndAnyPressStops) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, f.RowPoint(1, true));
   ASSERT_TRUE(f.form.Player().Transport().Playing());
   EXPECT_EQ(f.form.Player().Transport().PlayStart(), 20000);
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(f.Markers().Count(), 2) << "nothing is deleted under the running show";
   QTest::qWait(300);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, f.RowPoint(0, false));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !f.form.Player().Transport().Playing(); }));

@@ -176,6 +176,7 @@ void TFindMarkerForm::Press(QMouseEvent* E) {
 void TFindMarkerForm::DeleteSelected() {
   const int i = Selected();
   if (i < 0 || i >= show_.Markers().Count()) return;
+  if (Playing && Playing()) return;  // nothing changes under the running show
   TShowEdit edit(show_, QStringLiteral("Marker löschen"));
   edit.Markers();
   show_.DeleteMarker(i);  // the partner with it
