@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include "show/undo.h"
 #include "ui/scripted_form.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/locatorpanel.h"
 #include "ui/timeline/markereditor.h"
 #include "ui/timeline/markerfinder.h"
 #include "ui/timeline/timepanel.h"
@@ -448,6 +450,31 @@ TEST(MarkerFinder, IconPlaysAndAnyPressStops) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, f.RowPoint(0, false));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !f.form.Player().Transport().Playing(); }));
   EXPECT_EQ(f.form.Arranger().TimePanel()->Locator(), 4000);
+}
+
+// A marker dragged along the locator strip is the one the list window then
+// selects.
+TEST(MarkerFinder, SelectsTheMarkerDraggedOnTheStrip) {
+  TMarkersFixture f;
+  TArrangerForm& a = f.form.Arranger();
+  a.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+  TBasePanel* strip = a.LocatorPanel1();
+  const int from = strip->width() - 150, to = strip->width() - 100;
+  f.Markers().Add(MarkerRecord(1000, "Eins"));
+  f.Markers().Add(MarkerRecord(strip->PixelToTime(from), "Zwei"));
+  QTest::mouseClick(f.form.findChild<QToolButton*>("BtnMarkerFinden"), Qt::LeftButton);
+  ASSERT_TRUE(f.Finder());
+  ASSERT_EQ(f.Finder()->Selected(), 0);
+  const QPoint release(to, strip->height() / 2);
+  QCursor::setPos(strip->mapToGlobal(release));
+  ASSERT_EQ(QApplication::widgetAt(QCursor::pos()), strip) << "the strip lies under the pointer";
+  QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(from, release.y()));
+  QTest::mouseMove(strip, release);
+  QTest::mouseRelease(strip, Qt::LeftButton, {}, release);
+  EXPECT_EQ(f.Markers()[1].Time, strip->PixelToTime(to));
+  EXPECT_EQ(f.Finder()->Selected(), 1);
+  QCursor::setPos(0, 0);
 }
 
 }  // namespace

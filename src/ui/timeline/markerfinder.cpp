@@ -1,5 +1,7 @@
 #include "ui/timeline/markerfinder.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include "show/showedit.h"
 #include "strings/gettext.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/basepanel.h"
 #include "ui/timeline/locatorpanel.h"
 #include "ui/timeline/timepanel.h"
 #include "ui/widgets/icons.h"
@@ -144,8 +147,19 @@ void TFindMarkerForm::ShowComment(int Index) {
 }
 
 void TFindMarkerForm::Refresh() {
-  const int old = Selected();
   const TMarkerList& markers = show_.Markers();
+  // A marker moved or made on a timeline panel is the one under the
+  // pointer there (none when there is none); otherwise the selected marker
+  // stays selected where it still is.
+  const QPoint cursor = QCursor::pos();
+  for (QWidget* w = QApplication::widgetAt(cursor); w && w != &arranger_; w = w->parentWidget()) {
+    auto* panel = qobject_cast<TBasePanel*>(w);
+    if (panel && arranger_.isAncestorOf(panel)) {
+      Fill(panel->ListMarkerAt(panel->mapFromGlobal(cursor).x()));
+      return;
+    }
+  }
+  const int old = Selected();
   int sel = old;
   if (old >= 0) {
     const int at = markers.IndexOfID(list_->topLevelItem(old)->data(0, Qt::UserRole).toInt());
