@@ -7,6 +7,7 @@
 
 #include "settings/appnames.h"
 #include "settings/inifile.h"
+#include "settings/screenlayout.h"
 #include "settings/valuestore.h"
 
 namespace kadrin {
@@ -188,8 +189,7 @@ QString TSettings::LayoutFileName(const QString& ProjectFile) {
 void TSettings::ApplyReadingRules(bool LayoutFile) {
   if (Audio.SampleFreq != 44100 && Audio.SampleFreq != 48000) Audio.SampleFreq = 44100;
   for (TScreenValues& screen : Screens) {
-    // Rounded, not truncated: (x + 2) div 4 × 4, with div toward zero.
-    screen.OffsetX = static_cast<int>((int64_t{screen.OffsetX} + 2) / 4 * 4);
+    screen.OffsetX = RoundAreaOffsetX(screen.OffsetX);
   }
   const TSettings defaults(LayoutFile);
   const auto keepExisting = [](QString& Path, const QString& Default) {

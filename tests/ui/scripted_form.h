@@ -1,7 +1,7 @@
 #pragma once
 // The main window with a user who answers from a script: the questions, the
-// file and folder dialogs, the settings dialog, and what the window tells,
-// for the tests of the commands.
+// file and folder dialogs, the settings dialog, the screen designer, and what
+// the window tells, for the tests of the commands.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,10 @@
 #include <functional>
 #include <vector>
 
+#include "ui/shell/diaeventeditor.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
+#include "ui/shell/screendesigner.h"
 #include "ui/timeline/markereditor.h"
 
 namespace kadrin::test {
@@ -36,6 +38,12 @@ class TScriptedForm : public TMainForm {
   // Abbrechen.
   std::function<void(TMarkerEditor&)> markerEditor;
   int markerEditorShown = 0;
+  // Works the screen designer, shown on the screen, and closes it.
+  std::function<void(TScreenDesigner&)> designer;
+  int designerShown = 0;
+  // Works the slide event editor, shown on the screen, and closes it.
+  std::function<void(TDiaEventEditor&)> eventEditor;
+  int eventEditorShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -90,6 +98,28 @@ class TScriptedForm : public TMainForm {
     markerEditor(Form);
     EXPECT_FALSE(Form.isVisible()) << "the marker editor was left open";
     return Form.result() == QDialog::Accepted;
+  }
+  int RunScreenDesigner(TScreenDesigner& Designer) override {
+    ++designerShown;
+    if (!designer) {
+      ADD_FAILURE() << "unexpected screen designer";
+      return QDialog::Rejected;
+    }
+    Designer.show();
+    designer(Designer);
+    EXPECT_FALSE(Designer.isVisible()) << "the screen designer was left open";
+    return Designer.result();
+  }
+  bool RunEventEditor(TDiaEventEditor& Editor) override {
+    ++eventEditorShown;
+    if (!eventEditor) {
+      ADD_FAILURE() << "unexpected slide event editor";
+      return false;
+    }
+    Editor.show();
+    eventEditor(Editor);
+    EXPECT_FALSE(Editor.isVisible()) << "the slide event editor was left open";
+    return Editor.Applied();
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

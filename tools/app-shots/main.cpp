@@ -1,14 +1,18 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
-// while playing on the internal clock, the marker list window and the marker
-// editor, and every page of the settings dialog.
+// while playing on the internal clock, every page of the settings dialog, the
+// screen designer, the slide event editor, the marker list window and the
+// marker editor.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
@@ -16,14 +20,17 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "pictures/diacache.h"
 #include "pictures/picturefiles.h"
 #include "platform/processend.h"
 #include "playback/showplayer.h"
 #include "show/show.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
+#include "ui/shell/diaeventeditor.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
+#include "ui/shell/screendesigner.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/markereditor.h"
 #include "ui/timeline/markerfinder.h"
@@ -111,6 +118,84 @@ bool SaveOptionPages(TSettings Settings, const QString& Dir) {
   return ok;
 }
 
+// A press, move or release of the left button on W at P.
+void SendMouse(QWidget* W, QEvent::Type Type, const QPoint& P) {
+  const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButton button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(Type, QPointF(P), QPointF(W->mapToGlobal(P)), button, held, Qt::NoModifier);
+  QApplication::sendEvent(W, &e);
+}
+
+// The screen designer on the project's areas; then three areas side by side
+// with projectors A, B and C on them, the middle one being dragged.
+bool SaveScreenDesigner(TSettings Settings, const QString& Dir) {
+  bool ok = true;
+  {
+    TScreenDesigner designer(Settings);
+    designer.show();
+    Wait(300);
+    ok &= Save(&designer, Dir, QStringLiteral("screen-designer"));
+  }
+  const char* const names[] = {"Links", "Mitte", "Rechts"};
+  for (int i = 0; i < 3; ++i) {
+    TScreenValues& a = Settings.Screens[static_cast<size_t>(i)];
+    a.ScrName = QString::fromUtf8(names[i]);
+    a.OffsetX = 200 * i;
+    a.OffsetY = i == 1 ? 0 : 40;
+    Settings.Projectors[static_cast<size_t>(i)].ProScreen = i;
+  }
+  Settings.VirtualScreen.RealSizeX = 600;
+  Settings.VirtualScreen.RealSizeY = 200;
+  TScreenDesigner designer(Settings);
+  designer.show();
+  Wait(300);
+  QWidget* panel = designer.Panel();
+  const QPoint grip = designer.Layout().AreaRect(1).center();
+  SendMouse(panel, QEvent::MouseButtonPress, grip);
+  SendMouse(panel, QEvent::MouseMove, grip + QPoint(-30, 50));
+  Wait(200);
+  ok &= Save(&designer, Dir, QStringLiteral("screen-designer-dragging"));
+  SendMouse(panel, QEvent::MouseButtonRelease, grip + QPoint(-30, 50));
+  return ok;
+}
+
+// Typing as the user does: the field hears every key.
+void TypeInto(QWidget* W, const QString& Text) {
+  W->setFocus();
+  for (const QChar c : Text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(W, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(W, &release);
+  }
+}
+
+// The slide event editor on the second event of the first slide track with
+// two, as it opens and with a fade-in it refuses. Closed without OK.
+bool SaveEventEditor(TMainForm& Form, const QString& Dir) {
+  TShow& show = Form.Show();
+  int track = 0;
+  while (track < kSlideTracks && show.DiaTrack(track).Count() < 2) ++track;
+  if (track == kSlideTracks) {
+    std::printf("FAILED the project has no slide track with two events\n");
+    return false;
+  }
+  TDiaCache cache(true, TSettings::ProgramFolder());
+  TDiaEventEditor editor(show, track, 1, Form.SettingsModel().Values(), &cache, &Form);
+  editor.show();
+  Wait(300);
+  bool ok = Save(&editor, Dir, QStringLiteral("event-editor"));
+  QLineEdit* up = editor.TimeEdit(TDiaEventEditor::tfFadeIn);
+  up->setCursorPosition(0);
+  TypeInto(up, QStringLiteral("9999"));
+  editor.findChild<QCheckBox*>(QStringLiteral("CBPulse"))->click();
+  TypeInto(editor.findChild<QLineEdit*>(QStringLiteral("EditPulsOn")), QStringLiteral("7"));
+  Wait(200);
+  ok &= Save(&editor, Dir, QStringLiteral("event-editor-refused"));
+  editor.reject();
+  return ok;
+}
+
 // The marker list window on the show's markers, and the marker editor on
 // its second marker, then with a position and a CD-player command it refuses
 // or takes.
@@ -175,6 +260,8 @@ int Run(int argc, char** argv) {
   form.StopPlay();
   ok &= SaveMarkerWindows(form, dir);
   ok &= SaveOptionPages(form.Settings(), dir);
+  ok &= SaveScreenDesigner(form.Settings(), dir);
+  ok &= SaveEventEditor(form, dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }

@@ -207,11 +207,13 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectFileCommands();
   ConnectTransport();
   ConnectArranger();
+  ConnectEventEditor();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();
   ConnectOptionsCommands();
   ConnectMarkerCommands();
+  ConnectDesignerCommands();
   ConnectLevels();
   ConnectLayoutCommands();
   ListenToSettings();

@@ -38,6 +38,8 @@ class TWavePeaks;
 class TOptionsForm;
 class TMarkerEditor;
 class TFindMarkerForm;
+class TScreenDesigner;
+class TDiaEventEditor;
 class TToolPanelDragger;
 struct TPresetScreen;
 enum class TExportKind;
@@ -154,6 +156,11 @@ class TMainForm : public QMainWindow {
   // subscribes here when it is made and hears every change from then on.
   TSettingsModel& SettingsModel() { return settingsModel_; }
 
+  // The slide event editor for event Index of arranger track Track (a slide
+  // track, 8..23), modal; after OK the lists and the views follow
+  // (mainform_editors.cpp).
+  void ShowEventEditor(int Track, int Index);
+
   // The transport's commands as the buttons and the space bar give them.
   bool StartPlay();
   void StopPlay();
@@ -198,6 +205,11 @@ class TMainForm : public QMainWindow {
   // Shows the marker editor modally; true when it closed with OK. Tests
   // work its fields instead.
   virtual bool RunMarkerEditor(TMarkerEditor& Form);
+  // Shows the screen designer modally (QDialog::Accepted after "Ok"); tests
+  // drag its areas instead.
+  virtual int RunScreenDesigner(TScreenDesigner& Designer);
+  // Shows the slide event editor modally; true when OK wrote the event.
+  virtual bool RunEventEditor(TDiaEventEditor& Editor);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -238,6 +250,9 @@ class TMainForm : public QMainWindow {
 
   // The settings dialog, then the settings applied (mainform_options.cpp).
   void Einstellungen1Click();
+  // The screen designer, then its areas and screen size applied
+  // (mainform_designer.cpp).
+  void ScreenDesigner1Click();
 
  private:
   void ConnectMergeCommands();
@@ -250,6 +265,9 @@ class TMainForm : public QMainWindow {
   // Opens the marker list window where the layout keeps it, or raises it.
   void ShowMarkerFinder();
   TFindMarkerForm* MarkerFinder() const;
+  void ConnectDesignerCommands();
+  // The arranger's requests for the slide event editor.
+  void ConnectEventEditor();
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);

@@ -38,6 +38,8 @@ const char* const kHandledActions[] = {
     "MergeArrangementCueTc1", "MergeSelectedSamples1", "MergeArrangementMarker1", "MergeToAvi1",
     // The settings dialog and the about box.
     "Einstellungen1", "Info1",
+    // The screen designer, from the options and the layout menu.
+    "ScreenDesigner1", "LeinwandDesigner1",
     // The layout menu.
     "LayoutI1", "LayoutII1", "LayoutIII1", "LayoutIV1", "LayoutV1", "SichernAlsStandard1",
     "StandardLayout1",

@@ -34,7 +34,7 @@ namespace {
 const QString kKdxFilter = QStringLiteral("Kadrin 2/3 Dateien (*.kdx)");
 
 // A numbered text, or the German default when the library has none.
-QString Text(int No, const char* Default) {
+QString FileCommandText(int No, const char* Default) {
   const QString t = GetText(No);
   return t.isEmpty() ? QString::fromUtf8(Default) : t;
 }
@@ -155,8 +155,8 @@ void TMainForm::SaveBlock1Click() {
                        "könnten."));
     return;
   }
-  const QString name =
-      AskSaveFileName(Text(381, "Block speichern unter"), ProjectFilter("kb5", 380), QString());
+  const QString name = AskSaveFileName(FileCommandText(381, "Block speichern unter"),
+                                       ProjectFilter("kb5", 380), QString());
   if (name.isEmpty()) return;
   const QString target = ChangedExtension(name, ".kb5");
   QString error;
@@ -183,11 +183,12 @@ void TMainForm::LoadBlockAtLocator1Click() {
 }
 
 void TMainForm::LoadBlock(bool AtLocator) {
-  const QString question = Text(386, "Der Block wird in das aktuelle Projekt eingefügt.") +
-                           QLatin1Char('\n') + Text(387, "Fortfahren?");
+  const QString question =
+      FileCommandText(386, "Der Block wird in das aktuelle Projekt eingefügt.") +
+      QLatin1Char('\n') + FileCommandText(387, "Fortfahren?");
   if (Ask(question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
   const QString name =
-      AskOpenFileName(Text(388, "Block laden"), ProjectFilter("kb5", 380), QString());
+      AskOpenFileName(FileCommandText(388, "Block laden"), ProjectFilter("kb5", 380), QString());
   if (name.isEmpty()) return;
   TLoadResult r;
   {
@@ -196,7 +197,7 @@ void TMainForm::LoadBlock(bool AtLocator) {
         AtLocator ? player_->Transport().Locator() - BlockStart(name, document_->Options) : 0;
     // One undo step takes the whole block away again, with the selection
     // as it was before.
-    TShowEdit edit(*show_, Text(388, "Block laden"));
+    TShowEdit edit(*show_, FileCommandText(388, "Block laden"));
     edit.All();
     for (int i = 0; i < kAllTracks; ++i) show_->Track(i).SelectAll(false, -1);
     r = LoadShow(*show_, name, false, offset, document_->Options);
@@ -224,11 +225,11 @@ void TMainForm::AllesExportieren1Click() {
 }
 
 void TMainForm::ExportProjectFiles(TExportKind Kind, int TitleNo, const char* Title) {
-  const QString folder = AskFolder(Text(TitleNo, Title));
+  const QString folder = AskFolder(FileCommandText(TitleNo, Title));
   if (folder.isEmpty()) return;
   TProjectExport exporter(*show_);
   exporter.ProjectFile = document_->FileName();
-  const QString doing = Text(275, "Bearbeite");
+  const QString doing = FileCommandText(275, "Bearbeite");
   exporter.OnFile = [this, &doing](int, int, const QString& File) {
     ShowProgress(QStringLiteral("%1  %2").arg(doing, QFileInfo(File).fileName()));
   };
@@ -255,7 +256,7 @@ void TMainForm::BitmapsLoeschen1Click() {
   }
   // Our addition: the question says what goes where, and No is the default.
   const qsizetype n = plan.Files.size();
-  QString question = Text(276, "Sollen alle Bitmaps des Projektes gelöscht werden?") +
+  QString question = FileCommandText(276, "Sollen alle Bitmaps des Projektes gelöscht werden?") +
                      QStringLiteral("\n\n") +
                      (n == 1 ? QStringLiteral("1 Bilddatei in „%2“ kommt in den Papierkorb.")
                              : QStringLiteral("%1 Bilddateien in „%2“ kommen in den Papierkorb."))
@@ -266,7 +267,7 @@ void TMainForm::BitmapsLoeschen1Click() {
         QStringLiteral("\n%1 Bilder außerhalb des Projektordners bleiben.").arg(plan.Kept.size());
   if (Ask(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
-  const QString doing = Text(168, "Lösche");
+  const QString doing = FileCommandText(168, "Lösche");
   exporter.OnFile = [this, &doing](int, int, const QString& File) {
     ShowProgress(QStringLiteral("%1:  %2").arg(doing, QFileInfo(File).fileName()));
   };

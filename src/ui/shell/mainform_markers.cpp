@@ -2,6 +2,7 @@
 // menu, the "Marker" menu, the "F" button and "Fenster".
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QToolButton>
 
 #include "playback/showplayer.h"

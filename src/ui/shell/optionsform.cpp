@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "settings/screenlayout.h"
 #include "ui/shell/optionsform_parts.h"
 
 namespace kadrin {
@@ -289,7 +290,7 @@ void TOptionsForm::Store() {
     WholeNumber(screenMatrix_->item(i, 2)->text(), &y);
     // The virtual screen places pictures on columns of four pixels, as a
     // read of the settings would round them.
-    v.OffsetX = static_cast<int>((int64_t{x} + 2) / 4 * 4);
+    v.OffsetX = RoundAreaOffsetX(x);
     v.OffsetY = y;
   }
   // The projectors were edited in place.

@@ -131,6 +131,10 @@ QWidget* TOptionsForm::CreateProjectorPage() {
     });
   }
   defRow->addStretch(1);
+  // The style's own pressed look is faint; a chosen projector must stand out.
+  defBox->setStyleSheet(QStringLiteral(
+      "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); "
+      "border: 1px solid palette(dark); border-radius: 2px; font-weight: bold; }"));
   outer->addWidget(defBox);
   outer->addStretch(1);
 

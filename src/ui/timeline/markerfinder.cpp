@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "show/markeredit.h"
 #include "show/show.h"
