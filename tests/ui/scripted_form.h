@@ -15,6 +15,7 @@
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
+#include "ui/timeline/markereditor.h"
 
 namespace kadrin::test {
 
@@ -33,6 +34,10 @@ class TScriptedForm : public TMainForm {
   // of its buttons.
   std::function<void(TOptionsForm&)> options;
   int optionsShown = 0;
+  // Works the marker editor, shown on the screen, and closes it with OK or
+  // Abbrechen.
+  std::function<void(TMarkerEditor&)> markerEditor;
+  int markerEditorShown = 0;
   // Works the screen designer, shown on the screen, and closes it.
   std::function<void(TScreenDesigner&)> designer;
   int designerShown = 0;
@@ -82,6 +87,17 @@ class TScriptedForm : public TMainForm {
     options(Form);
     EXPECT_FALSE(Form.isVisible()) << "the settings dialog was left open";
     return Form.Result();
+  }
+  bool RunMarkerEditor(TMarkerEditor& Form) override {
+    ++markerEditorShown;
+    if (!markerEditor) {
+      ADD_FAILURE() << "unexpected marker editor";
+      return false;
+    }
+    Form.show();
+    markerEditor(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the marker editor was left open";
+    return Form.result() == QDialog::Accepted;
   }
   int RunScreenDesigner(TScreenDesigner& Designer) override {
     ++designerShown;

@@ -1,11 +1,13 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
 // while playing on the internal clock, every page of the settings dialog, the
-// screen designer, the slide event editor and the virtual screen.
+// screen designer, the slide event editor, the virtual screen, the marker list
+// window and the marker editor.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -33,6 +35,8 @@
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/markereditor.h"
+#include "ui/timeline/markerfinder.h"
 #include "ui/widgets/icons.h"
 
 using namespace kadrin;
@@ -255,6 +259,33 @@ bool SaveEventEditor(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The marker list window on the show's markers, and the marker editor on
+// its second marker, then with a position and a CD-player command it refuses
+// or takes.
+bool SaveMarkerWindows(TMainForm& Form, const QString& Dir) {
+  Form.MenuAction(QStringLiteral("MarkerFinden1"))->trigger();
+  auto* finder =
+      qobject_cast<TFindMarkerForm*>(Form.ToolWindow(TMainForm::TToolWindow::MarkerList));
+  if (!finder) {
+    std::printf("FAILED no marker list window\n");
+    return false;
+  }
+  Wait(300);
+  bool ok = Save(finder, Dir, QStringLiteral("marker-finder"));
+  {
+    TMarkerEditor editor(Form.Show().Markers(), 1, 0, Form.Settings().Display.SecMode, &Form);
+    editor.show();
+    Wait(200);
+    ok &= Save(&editor, Dir, QStringLiteral("marker-editor"));
+    editor.findChild<QLineEdit*>(QStringLiteral("meStart"))->setText(QStringLiteral("01:75.00"));
+    editor.findChild<QComboBox*>(QStringLiteral("CBoxMode"))->setCurrentIndex(1);
+    Wait(200);
+    ok &= Save(&editor, Dir, QStringLiteral("marker-editor-bad-input"));
+  }
+  finder->close();
+  return ok;
+}
+
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpApplication();
@@ -291,6 +322,7 @@ int Run(int argc, char** argv) {
   ok &= Save(&form.StatusWindow(), dir, QStringLiteral("status-window-playing"));
   form.StopPlay();
   ok &= SaveVirtualScreen(form, dir);
+  ok &= SaveMarkerWindows(form, dir);
   ok &= SaveOptionPages(form.Settings(), dir);
   ok &= SaveScreenDesigner(form.Settings(), dir);
   ok &= SaveEventEditor(form, dir);

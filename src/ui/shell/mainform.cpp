@@ -212,6 +212,7 @@ TMainForm::TMainForm(QWidget* parent)
   AssignShortcuts();
   ConnectMergeCommands();
   ConnectOptionsCommands();
+  ConnectMarkerCommands();
   ConnectDesignerCommands();
   ConnectLevels();
   ConnectLayoutCommands();

@@ -36,6 +36,8 @@ class TShowPlayer;
 class TStatusWindow;
 class TWavePeaks;
 class TOptionsForm;
+class TMarkerEditor;
+class TFindMarkerForm;
 class TScreenDesigner;
 class TDiaEventEditor;
 class TToolPanelDragger;
@@ -200,6 +202,9 @@ class TMainForm : public QMainWindow {
   virtual void ShowInfo(const QString& Text);
   // Shows the settings dialog modally; tests press its buttons instead.
   virtual TOptionsResult RunOptionsForm(TOptionsForm& Form);
+  // Shows the marker editor modally; true when it closed with OK. Tests
+  // work its fields instead.
+  virtual bool RunMarkerEditor(TMarkerEditor& Form);
   // Shows the screen designer modally (QDialog::Accepted after "Ok"); tests
   // drag its areas instead.
   virtual int RunScreenDesigner(TScreenDesigner& Designer);
@@ -252,6 +257,14 @@ class TMainForm : public QMainWindow {
  private:
   void ConnectMergeCommands();
   void ConnectOptionsCommands();
+  // The marker editor and the marker list window (mainform_markers.cpp).
+  void ConnectMarkerCommands();
+  // Makes a new marker at Time (Current -1) or edits marker Current; OK is
+  // one undo step.
+  void OpenMarkerEditor(int Current, int32_t Time);
+  // Opens the marker list window where the layout keeps it, or raises it.
+  void ShowMarkerFinder();
+  TFindMarkerForm* MarkerFinder() const;
   void ConnectDesignerCommands();
   // The arranger's requests for the slide event editor.
   void ConnectEventEditor();

@@ -43,13 +43,15 @@ const char* const kHandledActions[] = {
     // The layout menu.
     "LayoutI1", "LayoutII1", "LayoutIII1", "LayoutIV1", "LayoutV1", "SichernAlsStandard1",
     "StandardLayout1",
+    // The marker editor and the marker list window.
+    "MarkerFinden1", "MarkerHinzufuegen1", "MarkerList1",
 };
 // clang-format on
 const char* const kHandledButtons[] = {
-    "BtnNeuesProjekt", "BtnOeffnen",  "BtnSichern", "BtnEditMode",      "BtnSelectToEnd",
-    "BtnZoomIn",       "BtnZoomOut",  "BtnBeenden", "BtnSync",          "BtnStop",
-    "BtnStart",        "BtnGoToZero", "BtnOver",    "BtnLocatorMagnet", "BtnEventGitter",
-    "BtnInfo",         "BtnOptionen"};
+    "BtnNeuesProjekt", "BtnOeffnen",  "BtnSichern",     "BtnEditMode",      "BtnSelectToEnd",
+    "BtnZoomIn",       "BtnZoomOut",  "BtnBeenden",     "BtnSync",          "BtnStop",
+    "BtnStart",        "BtnGoToZero", "BtnOver",        "BtnLocatorMagnet", "BtnEventGitter",
+    "BtnInfo",         "BtnOptionen", "BtnMarkerFinden"};
 
 // The keys of the main menu. Written out rather than taken from the
 // platform's standard keys, which on some desktops give redo Ctrl+Shift+Z

@@ -98,6 +98,7 @@ void TArrangerForm::MarkerListChanged() {
   dummy_->update();
   RepaintTracks();
   ChangeDone();
+  emit OnMarkersChanged();
 }
 
 void TArrangerForm::SetWavePeaks(TWavePeaks* Peaks) {

@@ -259,6 +259,8 @@ class TArrangerForm : public QWidget {
   void OnTimeDisplay(int32_t Time);
   // An editor or dialog for element Index of Track is wanted.
   void OnEditorRequested(TEditorKind Kind, int Track, int Index);
+  // The show's marker list changed (after the arranger has redrawn).
+  void OnMarkersChanged();
   // The audio tracks' edit mode changed from the arranger's menu.
   void OnEditModeChanged(bool On);
   // Keys go to the main window's handler (space, Enter), which may take them.
