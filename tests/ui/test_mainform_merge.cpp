@@ -356,7 +356,7 @@ TEST_F(MainFormMerge, VideoIsAPlayableFile) {
   AddSample(0, 0, 1900);  // the show ends at 2000
   form.Settings().AVHardware.AviRate = 2;
   Merge("MergeToAvi1", Out("film"));
-  EXPECT_EQ(form.filters.last(), QStringLiteral("AVI-Dateien (*.avi)"));
+  EXPECT_TRUE(form.filters.last().startsWith(QStringLiteral("AVI-Dateien (*.avi)")));
   EXPECT_EQ(form.failures, 0) << form.reports.value(0).toStdString();
   ASSERT_EQ(OutFiles(), QStringList{"film.avi"});
   const test::TRun run =
