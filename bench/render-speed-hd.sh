@@ -59,28 +59,28 @@ for i in $(seq 0 9); do
     $((i / 2 + 1)) "$work/photo$i.jpg" --picture-dir "$work/pictures" >/dev/null
 done
 
-now() { date +%s.%N; }
-t0=$(now)
-"$cli" render "$work/show.json" "$work/show.mp4" --fps 25 --to "$ms" --size 1920x1080 \
+# Each step's wall, user and system seconds (a pipeline's both processes).
+timed() { /usr/bin/time -f "%e %U %S" -o "$work/$1.time" "${@:2}"; }
+timed kadrin "$cli" render "$work/show.json" "$work/show.mp4" --fps 25 --to "$ms" --size 1920x1080 \
   --picture-dir "$work/pictures" >"$work/out.json" 2>/dev/null
-t1=$(now)
 frames=$(grep -o '"videoFrames": *[0-9]*' "$work/out.json" | grep -o '[0-9]*$')
-
 # The decoder alone.
-ffmpeg -v error -i "$work/show.mp4" -an -f rawvideo -pix_fmt bgr24 - >/dev/null
-t2=$(now)
+timed decode sh -c 'ffmpeg -v error -i "$1" -an -f rawvideo -pix_fmt bgr24 - >/dev/null' sh "$work/show.mp4"
 # The same frames through ffmpeg's encoder with the writer's settings.
-ffmpeg -v error -i "$work/show.mp4" -an -f rawvideo -pix_fmt bgr24 - |
-  ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 1920x1080 -r 25 -i - -i "$work/sound.wav" \
+timed ffmpeg sh -c 'ffmpeg -v error -i "$1/show.mp4" -an -f rawvideo -pix_fmt bgr24 - |
+  ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 1920x1080 -r 25 -i - -i "$1/sound.wav" \
     -c:v libx264 -preset veryfast -crf 20 -g 50 -pix_fmt yuv420p -c:a aac -b:a 192k \
-    -frames:v "$frames" "$work/ffmpeg.mp4"
-t3=$(now)
+    -frames:v "$2" "$1/ffmpeg.mp4"' sh "$work" "$frames"
 
-awk -v a="$t0" -v b="$t1" -v c="$t2" -v d="$t3" -v f="$frames" -v s="$((minutes * 60))" 'BEGIN {
-  k = b - a; dec = c - b; ff = d - c
-  printf "kadrin-cli render 1920x1080: %.1f s for %d s of show (%d frames), %.1f fps, %.2fx real time\n", k, s, f, f / k, s / k
-  printf "ffmpeg decode alone: %.1f s\n", dec
-  printf "ffmpeg decode | encode: %.1f s, %.1f fps\n", ff, f / ff
-  printf "kadrin-cli against ffmpeg (with its decoder): %.0f %%\n", 100 * ff / k
-  if (ff > dec) printf "kadrin-cli against ffmpeg (decoder time taken off): %.0f %%\n", 100 * (ff - dec) / k
+read -r kw ku ks <"$work/kadrin.time"
+read -r dw du ds <"$work/decode.time"
+read -r fw fu fs <"$work/ffmpeg.time"
+awk -v kw="$kw" -v ku="$ku" -v ks="$ks" -v dw="$dw" -v du="$du" -v ds="$ds" -v fw="$fw" \
+  -v fu="$fu" -v fs="$fs" -v f="$frames" -v s="$((minutes * 60))" 'BEGIN {
+  kc = ku + ks; dc = du + ds; fc = fu + fs
+  printf "kadrin-cli render 1920x1080: %.1f s wall (%.1f s cpu) for %d s of show, %d frames, %.1f fps, %.2fx real time\n", kw, kc, s, f, f / kw, s / kw
+  printf "ffmpeg decoder alone: %.1f s wall (%.1f s cpu)\n", dw, dc
+  printf "ffmpeg decoder | encoder: %.1f s wall (%.1f s cpu), %.1f fps\n", fw, fc, f / fw
+  printf "kadrin-cli speed against ffmpeg (its decoder included): %.0f %% by wall time, %.0f %% by cpu time\n", 100 * fw / kw, 100 * fc / kc
+  printf "kadrin-cli speed against ffmpeg (decoder cpu taken off): %.0f %% by cpu time\n", 100 * (fc - dc) / kc
 }'
