@@ -430,6 +430,19 @@ bool TVideoWriter::WriteFrame(const uint8_t* Pixels, int64_t BytesPerLine, TFram
   return true;
 }
 
+bool TVideoWriter::RepeatFrame() {
+  if (!d_) return Fail(EBADF);
+  TState& s = *d_;
+  // The encoder only reads the picture it was given, so the same buffer,
+  // with the next time, is the same picture again.
+  s.picture->pts = s.frames;
+  if (s.video->flags & AV_CODEC_FLAG_QSCALE) s.picture->quality = s.video->global_quality;
+  const int r = s.Encode(s.video, s.videoStream, s.picture);
+  if (r < 0) return FailAv(r, QStringLiteral("der Video-Encoder scheitert"));
+  ++s.frames;
+  return true;
+}
+
 bool TVideoWriter::Finish() {
   if (!d_) return Fail(EBADF);
   TState& s = *d_;

@@ -57,6 +57,8 @@ class TVideoWriter {
   // time is its number divided by the frame rate.
   bool WriteFrame(const uint8_t* Pixels, int64_t BytesPerLine,
                   TFramePixels Layout = TFramePixels::Rgb32);
+  // The last picture once more (a still slide): its conversion is reused.
+  bool RepeatFrame();
   // Drains the encoders, completes the file, puts it on the disk and renames
   // it over the target.
   bool Finish();

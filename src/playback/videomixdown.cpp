@@ -85,8 +85,13 @@ class TVideoSink : public TAudioSink {
       }
       const TFramePixels layout =
           frame_.format() == QImage::Format_BGR888 ? TFramePixels::Bgr24 : TFramePixels::Rgb32;
-      if (!writer_.WriteFrame(frame_.constBits(), frame_.bytesPerLine(), layout))
+      // A source that left the picture untouched (a still slide) keeps its
+      // key: the writer reuses the last conversion.
+      const bool same = next_ > 0 && frame_.cacheKey() == lastKey_;
+      if (!(same ? writer_.RepeatFrame()
+                 : writer_.WriteFrame(frame_.constBits(), frame_.bytesPerLine(), layout)))
         throw EAudioError(writer_.ErrorText());
+      lastKey_ = frame_.cacheKey();
       ++next_;
     }
   }
@@ -103,6 +108,7 @@ class TVideoSink : public TAudioSink {
   int64_t sampleRate_ = 44100;
   int64_t samples_ = 0;
   int64_t next_ = 0;
+  qint64 lastKey_ = 0;
 };
 
 }  // namespace
