@@ -445,13 +445,19 @@ TEST_F(CliPictures, UnreadableAndMissingPicturesAreWarningsOncePerSlide) {
     EXPECT_TRUE(QString::fromUtf8(r.Err).contains(w[0].toString()));
   }
 
-  const TRun r = Cli({"render", Path("show.json"), Path("show.avi"), "--fps", "5", "--to", "4000",
-                      "--picture-dir", Path("bilder")});
-  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-  QStringList slides;
-  for (const QJsonValue& v : r.Json()["warnings"].toArray())
-    if (v.toString().startsWith("Dia ")) slides << v.toString().left(7);
-  EXPECT_EQ(slides, (QStringList{"Dia A 1", "Dia A 2"})) << r.Out.toStdString();
+  // At the screen's size and at a size of the video's own, where the
+  // slides' picture files stand in for the photos they lack.
+  for (const QStringList& extra :
+       {QStringList{Path("show.avi")}, QStringList{Path("show.mp4"), "--size", "320x240"}}) {
+    SCOPED_TRACE(extra.join(' ').toStdString());
+    const TRun r = Cli(QStringList{"render", Path("show.json")} + extra +
+                       QStringList{"--fps", "5", "--to", "4000", "--picture-dir", Path("bilder")});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    QStringList slides;
+    for (const QJsonValue& v : r.Json()["warnings"].toArray())
+      if (v.toString().startsWith("Dia ")) slides << v.toString().left(7);
+    EXPECT_EQ(slides, (QStringList{"Dia A 1", "Dia A 2"})) << r.Out.toStdString();
+  }
 }
 
 // On a fresh installation the program's own picture folder does not exist
