@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSize>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -34,6 +36,7 @@ struct TPictureArgs {
   QStringList Files;
   QString PictureDir;  // empty: the settings' picture folders
   std::optional<int32_t> At, From, To, Fps, Scale;
+  std::optional<QSize> Size;
   TMixdownSignal Signal = TMixdownSignal::None;
   bool Timecode = false;
 };
@@ -72,6 +75,12 @@ bool ParsePictureArgs(const QStringList& Args, const QStringList& Allowed, TPict
     if (a == QLatin1String("--picture-dir")) {
       Out.PictureDir = value;
       ok = QFileInfo(value).isDir();
+    } else if (a == QLatin1String("--size")) {
+      // WxH; whether the size is allowed is told apart below.
+      static const QRegularExpression pattern(QStringLiteral("^(\\d{1,6})[xX×](\\d{1,6})$"));
+      const QRegularExpressionMatch m = pattern.match(value);
+      ok = m.hasMatch();
+      if (ok) Out.Size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
     } else if (a == QLatin1String("--signal")) {
       ok = SignalByName(value, Out.Signal);
     } else {
@@ -143,11 +152,9 @@ QString MissingPictureReason(const TDia& Dia) {
 
 // Slides lit between From and To (ms, To excluded) whose picture cannot be
 // read show as a dark area; each is named once, with the reason.
-QStringList PictureWarnings(const TShow& Show, int64_t From, int64_t To,
-                            const TVirtualScreenValues& Screen) {
+QStringList PictureWarnings(const TShow& Show, int64_t From, int64_t To, TPictureSource Source) {
   QStringList warnings;
   QSet<uint32_t> seen;
-  const int scale = Screen.PicMixBigMode ? Screen.PicMixScale : 1;
   for (int t = 0; t < kSlideTracks; ++t) {
     const TDiaTrack& track = Show.DiaTrack(t);
     if (track.InActive()) continue;
@@ -158,10 +165,16 @@ QStringList PictureWarnings(const TShow& Show, int64_t From, int64_t To,
           seen.contains(dia->ID))
         continue;
       seen.insert(dia->ID);
-      TAVPicture picture(kPictureWidth * scale, kPictureHeight * scale);
+      TAVPicture picture;
       QString reason;
-      if (scale > 1) {
-        const QString source = dia->SourceFileName();
+      const QString source = dia->SourceFileName();
+      // Either: the photo, else the picture file; when both are missing the
+      // photo is what the user looks for.
+      const bool fromSource =
+          Source == TPictureSource::SourceBitmaps ||
+          (Source == TPictureSource::Either &&
+           (!source.isEmpty() || (!dia->SourcePath.isEmpty() && dia->PictureFileName().isEmpty())));
+      if (fromSource) {
         if (source.isEmpty())
           reason = QStringLiteral("das Quellbild „%1“ fehlt").arg(dia->SourcePath);
         else if (!picture.LoadFromBitmapFile(source))
@@ -186,6 +199,10 @@ QStringList PictureWarnings(const TShow& Show, int64_t From, int64_t To,
   return warnings;
 }
 
+TPictureSource SourceOf(const TVirtualScreenValues& Screen) {
+  return Screen.PicMixBigMode ? TPictureSource::SourceBitmaps : TPictureSource::PictureFiles;
+}
+
 }  // namespace
 
 int FrameCommand(const QStringList& Args, TShowReader Read) {
@@ -200,7 +217,7 @@ int FrameCommand(const QStringList& Args, TShowReader Read) {
   const TSettings& settings = ProjectSettings(a.Files[0]);
   UsePictureFolders(a, settings);
   const TVirtualScreenValues screen = ScreenAt(settings, a.Scale);
-  const QStringList warnings = PictureWarnings(show, *a.At, int64_t{*a.At} + 1, screen);
+  const QStringList warnings = PictureWarnings(show, *a.At, int64_t{*a.At} + 1, SourceOf(screen));
   TPictureMixer mixer(screen, Areas(settings));
   QImage frame;
   mixer.RenderAt(show, *a.At, frame);
@@ -220,25 +237,82 @@ int FrameCommand(const QStringList& Args, TShowReader Read) {
   return 0;
 }
 
+namespace {
+
+// The frame size of a render: the one asked for, 1920 x 1080 for MP4
+// without a scale, else (empty) the screen at the scale. Sizes outside
+// 16 x 16 .. 3840 x 2160 are refused; odd ones, which H.264 and MPEG-4
+// cannot take, are rounded up to even with a note.
+bool RenderSize(const TPictureArgs& A, const QString& File, QSize& Size, QString& Note,
+                QString& Error) {
+  TVideoContainer container = TVideoContainer::Avi;
+  TVideoWriter::ContainerOf(File, container);
+  const bool mp4 = container == TVideoContainer::Mp4;
+  Size = QSize();
+  if (A.Size && A.Scale) {
+    Error = QStringLiteral("--size und --scale schließen einander aus");
+    return false;
+  }
+  if (A.Size)
+    Size = *A.Size;
+  else if (mp4 && !A.Scale)
+    Size = QSize(1920, 1080);
+  if (Size.isEmpty() && !A.Size) return true;
+  if (Size.width() < TPictureMixer::kMinOutputSide ||
+      Size.height() < TPictureMixer::kMinOutputSide ||
+      Size.width() > TPictureMixer::kMaxOutputWidth ||
+      Size.height() > TPictureMixer::kMaxOutputHeight) {
+    Error = QStringLiteral(
+                "Die Bildgröße %1 × %2 ist nicht möglich: erlaubt sind %3 × %3 bis %4 × %5 "
+                "Bildpunkte")
+                .arg(Size.width())
+                .arg(Size.height())
+                .arg(TPictureMixer::kMinOutputSide)
+                .arg(TPictureMixer::kMaxOutputWidth)
+                .arg(TPictureMixer::kMaxOutputHeight);
+    return false;
+  }
+  if (mp4 && (Size.width() % 2 != 0 || Size.height() % 2 != 0)) {
+    const QSize even((Size.width() + 1) & ~1, (Size.height() + 1) & ~1);
+    Note = QStringLiteral(
+               "Die Bildgröße %1 × %2 ist für MP4 auf %3 × %4 gerundet (nur gerade "
+               "Größen sind möglich)")
+               .arg(Size.width())
+               .arg(Size.height())
+               .arg(even.width())
+               .arg(even.height());
+    Size = even;
+  }
+  return true;
+}
+
+}  // namespace
+
 int RenderCommand(const QStringList& Args, TShowReader Read) {
   TPictureArgs a;
   QString error;
-  if (!ParsePictureArgs(
-          Args, {"--fps", "--from", "--to", "--scale", "--picture-dir", "--signal", "--timecode"},
-          a, error))
+  if (!ParsePictureArgs(Args,
+                        {"--fps", "--from", "--to", "--scale", "--size", "--picture-dir",
+                         "--signal", "--timecode"},
+                        a, error))
     return Fail(error);
   if (a.Files.size() != 2)
     return Fail(QStringLiteral(
-        "Aufruf: render SHOW AUS.mp4|AUS.avi [--fps N] [--from MS] [--to MS] [--scale 1..4] "
-        "[--picture-dir ORDNER] [--signal digital|varilink] [--timecode]"));
+        "Aufruf: render SHOW AUS.mp4|AUS.avi [--fps N] [--from MS] [--to MS] [--size BxH | "
+        "--scale 1..4] [--picture-dir ORDNER] [--signal digital|varilink] [--timecode]"));
   if (a.From && a.To && *a.From >= *a.To)
     return Fail(QStringLiteral("--from %1 liegt nicht vor --to %2").arg(*a.From).arg(*a.To));
+  QSize size;
+  QString sizeNote;
+  if (!RenderSize(a, a.Files[1], size, sizeNote, error)) return Fail(error);
   TShow show;
   if (!Read(a.Files[0], show, error)) return Fail(error);
   const TSettings& settings = ProjectSettings(a.Files[0]);
   UsePictureFolders(a, settings);
   // The video writer's thread is the only one that uses this mixer.
-  TPictureMixer mixer(ScreenAt(settings, a.Scale), Areas(settings));
+  const TVirtualScreenValues screen = ScreenAt(settings, a.Scale);
+  TPictureMixer mixer(screen, Areas(settings));
+  mixer.SetOutputSize(size);
   QImage first;
   mixer.RenderAt(show, a.From.value_or(0), first);
   TVideoMixdown video(
@@ -261,11 +335,14 @@ int RenderCommand(const QStringList& Args, TShowReader Read) {
     std::fprintf(stderr, "kadrin-cli: Video %d %% (%d ms)\n", step * 10, Ms);
   };
   video.OnWarning = [](const QString& Text) { Note(Text); };
+  if (!sizeNote.isEmpty()) Note(sizeNote);
   const TStopFlag stopFlag;
   const TVideoMixdownResult r = video.Mix(a.Files[1], from, a.To.value_or(-1));
   QStringList warnings = r.Warnings;
+  if (!sizeNote.isEmpty()) warnings.prepend(sizeNote);
   if (r.Ok) {
-    const QStringList pictures = PictureWarnings(show, r.From, r.To, ScreenAt(settings, a.Scale));
+    const QStringList pictures = PictureWarnings(
+        show, r.From, r.To, size.isEmpty() ? SourceOf(screen) : TPictureSource::Either);
     for (const QString& w : pictures) Note(w);
     warnings += pictures;
   }

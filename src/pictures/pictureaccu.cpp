@@ -156,11 +156,11 @@ void TAVPictureAccu::Add(int X, int Y, const TAVPicture& Picture, int Weight) {
 }
 
 void TAVPictureAccu::AddRows(int X, int Y, const TAVPicture& Picture, int Weight, int FromRow,
-                             int ToRow) {
+                             int ToRow, int Cols) {
   const uint32_t f = static_cast<uint32_t>(std::clamp(Weight, 0, 1000)) * 65536u / 1000u;
   // Picture rows and columns that land inside the accumulator.
   const int firstCol = std::max(0, -X);
-  const int lastCol = std::min(Picture.Width(), width_ - X);
+  const int lastCol = std::min({Picture.Width(), width_ - X, Cols});
   const int firstRow = std::max({0, -Y, FromRow});
   const int lastRow = std::min({Picture.Height(), height_ - Y, ToRow});
   if (f == 0 || firstCol >= lastCol || firstRow >= lastRow) return;
@@ -228,7 +228,8 @@ void TAVPictureAccu::Mix(const TAddition* Additions, int Count) {
               accu_.data() + static_cast<size_t>(height_ - from) * row, kHalf);
     for (int i = 0; i < Count; ++i) {
       const TAddition& a = Additions[i];
-      if (a.Picture) AddRows(a.X, a.Y, *a.Picture, a.Weight, from - a.Y, to - a.Y);
+      if (a.Picture)
+        AddRows(a.X, a.Y, *a.Picture, a.Weight, from - a.Y, std::min(to - a.Y, a.Rows), a.Cols);
     }
     // Most frames never overflow, so the bytes are made while the band is
     // still in the cache and only redone when some sum turns out too large.

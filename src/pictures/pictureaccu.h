@@ -4,6 +4,7 @@
 // whole image is darkened in proportion, so a bright overlap keeps its shape.
 
 #include <QImage>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,9 @@ class TAVPictureAccu {
   void Add(int X, int Y, const TAVPicture& Picture, int Weight);
   // The same for the picture rows FromRow..ToRow - 1 (counted from the top)
   // only, so a caller can mix band by band while the band stays in the cache.
-  void AddRows(int X, int Y, const TAVPicture& Picture, int Weight, int FromRow, int ToRow);
+  // Only the picture's first Cols columns count.
+  void AddRows(int X, int Y, const TAVPicture& Picture, int Weight, int FromRow, int ToRow,
+               int Cols = INT_MAX);
   // Turns the sums into bytes (proportional darkening where needed) in the
   // accumulator's bitmap and draws it stretched onto the whole Target.
   void RenderTo(QImage& Target);
@@ -43,6 +46,10 @@ class TAVPictureAccu {
     int Y = 0;
     const TAVPicture* Picture = nullptr;
     int Weight = 0;
+    // Only this much of the picture, from its top-left (a picture that
+    // would reach past the edge of the screen into a black bar).
+    int Cols = INT_MAX;
+    int Rows = INT_MAX;
   };
   // Clear, Add of every addition in order, Render: the same result, worked
   // band by band so the values being summed stay in the processor's cache.

@@ -1,6 +1,7 @@
 #include "pictures/picturemixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "show/show.h"
@@ -56,8 +57,43 @@ void TPictureMixer::ApplySettings(const TVirtualScreenValues& Screen, const TAre
   // of 4 wide; absurd values are cut to what the screen designer offers.
   const int w = std::clamp(Screen.RealSizeX, 4, 4096);
   const int h = std::clamp(Screen.RealSizeY, 4, 4096);
-  ResizeScreen(w * scale_, h * scale_);
-  ResizeSlots(kPictureWidth * scale_, kPictureHeight * scale_);
+  screenW_ = w;
+  screenH_ = h;
+  if (outputSize_.isEmpty()) {
+    ResizeScreen(w * scale_, h * scale_);
+    ResizeSlots(kPictureWidth * scale_, kPictureHeight * scale_);
+  } else {
+    FitScreen();
+  }
+  changed_ = true;
+}
+
+void TPictureMixer::SetOutputSize(QSize Size) {
+  if (Size.isEmpty()) {
+    if (outputSize_.isEmpty()) return;
+    outputSize_ = QSize();
+    scaled_.Resize(0, 0);
+    screenRect_ = QRect();
+    ResizeScreen(screenW_ * scale_, screenH_ * scale_);
+    ResizeSlots(kPictureWidth * scale_, kPictureHeight * scale_);
+    return;
+  }
+  outputSize_ = QSize(std::clamp(Size.width(), kMinOutputSide, kMaxOutputWidth),
+                      std::clamp(Size.height(), kMinOutputSide, kMaxOutputHeight));
+  FitScreen();
+}
+
+void TPictureMixer::FitScreen() {
+  const int W = outputSize_.width();
+  const int H = outputSize_.height();
+  // The largest scale at which the whole screen fits.
+  fit_ = std::min(double(W) / screenW_, double(H) / screenH_);
+  const int w = std::clamp(static_cast<int>(std::lround(screenW_ * fit_)), 1, W);
+  const int h = std::clamp(static_cast<int>(std::lround(screenH_ * fit_)), 1, H);
+  screenRect_ = QRect((W - w) / 2, (H - h) / 2, w, h);
+  ResizeScreen(W, H);
+  scaled_.Resize(std::max(1, static_cast<int>(std::lround(kPictureWidth * fit_))),
+                 std::max(1, static_cast<int>(std::lround(kPictureHeight * fit_))));
   changed_ = true;
 }
 
@@ -84,6 +120,8 @@ void TPictureMixer::Update(int32_t T) {
   if (show_) {
     if (singleSlide_)
       BuildSingleSlideList(show_->Dias(), singleTray_, singlePosition_, scratch_);
+    else if (!outputSize_.isEmpty())
+      BuildVisibleList(*show_, T, TPictureSource::Either, scratch_);
     else
       BuildVisibleList(*show_, T, sourceBitmaps_, scratch_);
   }
@@ -113,8 +151,33 @@ const TAVPicture& TPictureMixer::SlotFor(const TVisiblePicture& Entry, unsigned&
   return slots_[k];
 }
 
+void TPictureMixer::RenderSized() {
+  const int n = current_.Count;
+  std::array<TAVPictureAccu::TAddition, kMaxVisiblePictures> adds;
+  // Every picture of the frame stays in the cache until the frame is mixed.
+  scaled_.BeginFrame();
+  for (int i = 0; i < n; ++i) {
+    const TVisiblePicture& e = current_.Entries[static_cast<size_t>(i)];
+    const TScreenValues& area = areas_[static_cast<size_t>(std::clamp(e.Area, 0, 7))];
+    TAVPictureAccu::TAddition& a = adds[static_cast<size_t>(i)];
+    // Edges rounded alike, so areas side by side meet without a gap.
+    a.X = screenRect_.x() + static_cast<int>(std::lround(area.OffsetX * fit_));
+    a.Y = screenRect_.y() + static_cast<int>(std::lround(area.OffsetY * fit_));
+    a.Weight = e.Weight;
+    a.Picture = &scaled_.Get(e.ID, e.SourceName);
+    // Rounding may take a picture one pixel past the screen into a bar.
+    a.Cols = screenRect_.x() + screenRect_.width() - a.X;
+    a.Rows = screenRect_.y() + screenRect_.height() - a.Y;
+  }
+  accu_.Mix(adds.data(), n);
+}
+
 bool TPictureMixer::Render() {
   if (!changed_.exchange(false)) return false;
+  if (!outputSize_.isEmpty()) {
+    RenderSized();
+    return true;
+  }
   const int n = current_.Count;
   int distinct = 0;
   for (int i = 0; i < n; ++i) {
@@ -167,6 +230,7 @@ void TPictureMixer::ResizeSlots(int Width, int Height) {
 }
 
 void TPictureMixer::Forget(uint32_t ID) {
+  scaled_.Forget(ID);
   for (size_t k = 0; k < slots_.size(); ++k) {
     if (slotIDs_[k] == ID) {
       slotIDs_[k] = 0;
@@ -177,6 +241,7 @@ void TPictureMixer::Forget(uint32_t ID) {
 }
 
 void TPictureMixer::ForgetAll() {
+  scaled_.Clear();
   slotIDs_.fill(0);
   slotStamps_.fill(0);
   changed_ = true;
@@ -185,10 +250,20 @@ void TPictureMixer::ForgetAll() {
 bool TPictureMixer::RenderAt(const TShow& Show, int64_t Ms, QImage& Frame) {
   const auto t = static_cast<int32_t>(std::clamp<int64_t>(Ms, std::numeric_limits<int32_t>::min(),
                                                           std::numeric_limits<int32_t>::max()));
-  BuildVisibleList(Show, t, sourceBitmaps_, scratch_);
+  if (outputSize_.isEmpty())
+    BuildVisibleList(Show, t, sourceBitmaps_, scratch_);
+  else
+    BuildVisibleList(Show, t, TPictureSource::Either, scratch_);
   SetList(scratch_);
   const bool rendered = Render();
-  Frame = accu_.Bitmap();
+  const QImage& image = accu_.Bitmap();
+  // The accumulator is a multiple of 4 pixels wide; a chosen size is not.
+  if (!outputSize_.isEmpty() && image.width() != outputSize_.width()) {
+    if (rendered || Frame.size() != outputSize_)
+      Frame = image.copy(0, 0, outputSize_.width(), outputSize_.height());
+  } else {
+    Frame = image;
+  }
   return rendered;
 }
 

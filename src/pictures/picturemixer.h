@@ -9,12 +9,19 @@
 // slides' source bitmaps at scale s = 2..4 (pictures up to 768 x 512). The
 // image is RealSizeX * s by RealSizeY * s pixels.
 //
+// For a video of a chosen size (SetOutputSize) the image has that size
+// instead: the screen is scaled into it with its proportions kept, centred,
+// black bars where they differ, and each slide's photo is scaled once to the
+// size its area has there (TScaledPictures) and kept while the size stays.
+//
 // One instance serves the program (Acquire/Release); the virtual screen and
 // the video writer share it. Update may run on a timer thread while Render
 // runs on the GUI thread: a list read half-way through an edit shows one
 // wrong frame at worst.
 
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -22,6 +29,7 @@
 #include "pictures/avpicture.h"
 #include "pictures/pictureaccu.h"
 #include "pictures/pictureusers.h"
+#include "pictures/scaledpictures.h"
 #include "pictures/visiblelist.h"
 #include "settings/settings.h"
 
@@ -51,6 +59,18 @@ class TPictureMixer : public TPictureUser {
   int Scale() const { return scale_; }
   bool SourceBitmaps() const { return sourceBitmaps_; }
 
+  // Frames of exactly this size from now on (16 x 16 .. 3840 x 2160),
+  // showing the slides' source photos (their picture files where they have
+  // none); an empty size returns to the scale of the settings.
+  void SetOutputSize(QSize Size);
+  // Empty on the scale of the settings.
+  QSize OutputSize() const { return outputSize_; }
+  // Where the screen lies in the image of a chosen size.
+  QRect ScreenRect() const { return screenRect_; }
+  static constexpr int kMinOutputSide = 16;
+  static constexpr int kMaxOutputWidth = 3840;
+  static constexpr int kMaxOutputHeight = 2160;
+
   // What Update looks at: the show (show mode) or one slide of its store
   // (single-slide mode, while the tray editor or the light table is active).
   void SetShow(const TShow* Show) { show_ = Show; }
@@ -79,7 +99,8 @@ class TPictureMixer : public TPictureUser {
 
   // The entry for the video writer: renders the virtual screen of Show at
   // show time Ms in show mode, whatever mode the window uses, and puts the
-  // image (RealSizeX * s by RealSizeY * s, QImage::Format_BGR888) into
+  // image (RealSizeX * s by RealSizeY * s, or the output size;
+  // QImage::Format_BGR888) into
   // Frame, sharing its pixels until either side writes. True when the image
   // had to be recomputed; on a still picture Frame is the previous image.
   bool RenderAt(const TShow& Show, int64_t Ms, QImage& Frame);
@@ -89,12 +110,24 @@ class TPictureMixer : public TPictureUser {
   uint32_t SlotID(int k) const { return slotIDs_[static_cast<size_t>(k)]; }
   // Slot loads so far (the use counter).
   int32_t UseCounter() const { return useCounter_; }
+  // Photos decoded and scaled for the output size so far.
+  int32_t ScaledLoads() const { return scaled_.Loads(); }
 
  private:
   // The slot holding the entry's picture, loaded into the least recently
   // loaded one if none; slots in the Pinned bit mask are not taken.
   const TAVPicture& SlotFor(const TVisiblePicture& Entry, unsigned& Pinned);
   void SetList(const TVisibleList& List);
+  // The screen's place and the area size in the image of the output size.
+  void FitScreen();
+  void RenderSized();
+
+  QSize outputSize_;
+  int screenW_ = 0;  // RealSizeX, RealSizeY
+  int screenH_ = 0;
+  QRect screenRect_;
+  double fit_ = 1.0;  // image pixels per screen pixel
+  TScaledPictures scaled_;
 
   const TShow* show_ = nullptr;
   bool singleSlide_ = false;

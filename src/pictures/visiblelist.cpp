@@ -24,11 +24,15 @@ int EventAt(const TDiaTrack& track, int32_t T) {
 }
 
 void AddEntry(TVisibleList& list, const TCue& cue, int32_t T, const TCurveTable& curves,
-              bool sourceBitmaps) {
+              TPictureSource from) {
   const TDia* dia = cue.Dia;
   if (!dia || list.Count >= kMaxVisiblePictures) return;
   const QString source = dia->SourceFileName();
-  if (sourceBitmaps ? source.isEmpty() : dia->PictureFileName().isEmpty()) return;
+  const bool none = from == TPictureSource::SourceBitmaps ? source.isEmpty()
+                    : from == TPictureSource::PictureFiles
+                        ? dia->PictureFileName().isEmpty()
+                        : source.isEmpty() && dia->PictureFileName().isEmpty();
+  if (none) return;
   TVisiblePicture& e = list.Entries[static_cast<size_t>(list.Count++)];
   e.ID = dia->ID;
   e.Area = std::clamp(dia->Screen, 0, 7);
@@ -49,6 +53,11 @@ bool TVisibleList::SameAs(const TVisibleList& Other) const {
 }
 
 void BuildVisibleList(const TShow& Show, int32_t T, bool SourceBitmaps, TVisibleList& List) {
+  BuildVisibleList(
+      Show, T, SourceBitmaps ? TPictureSource::SourceBitmaps : TPictureSource::PictureFiles, List);
+}
+
+void BuildVisibleList(const TShow& Show, int32_t T, TPictureSource Source, TVisibleList& List) {
   List.Count = 0;
   for (int t = 0; t < kSlideTracks; ++t) {
     const TDiaTrack& track = Show.DiaTrack(t);
@@ -56,8 +65,8 @@ void BuildVisibleList(const TShow& Show, int32_t T, bool SourceBitmaps, TVisible
     const int a = EventAt(track, T);
     if (a < 0) continue;
     if (track.IsConnected(a) && track.IsActive(a - 1) && T < track.Cue(a - 1)->FadeOutEnd)
-      AddEntry(List, *track.Cue(a - 1), T, Show.Curves(), SourceBitmaps);
-    if (track.IsActive(a)) AddEntry(List, *track.Cue(a), T, Show.Curves(), SourceBitmaps);
+      AddEntry(List, *track.Cue(a - 1), T, Show.Curves(), Source);
+    if (track.IsActive(a)) AddEntry(List, *track.Cue(a), T, Show.Curves(), Source);
   }
 }
 

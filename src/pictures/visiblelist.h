@@ -35,6 +35,14 @@ struct TVisibleList {
 // picture file, or in source-bitmap mode (SourceBitmaps) the source bitmap.
 void BuildVisibleList(const TShow& Show, int32_t T, bool SourceBitmaps, TVisibleList& List);
 
+// Where a slide's picture comes from.
+enum class TPictureSource {
+  PictureFiles,   // the slide picture file only
+  SourceBitmaps,  // the source bitmap only
+  Either,         // the source bitmap, else the picture file
+};
+void BuildVisibleList(const TShow& Show, int32_t T, TPictureSource Source, TVisibleList& List);
+
 // Single-slide mode: the slide at Tray (-1 for the pool) and Position alone
 // at full brightness; empty when there is none or its ID is 0.
 void BuildSingleSlideList(const TDias& Dias, int Tray, int Position, TVisibleList& List);

@@ -408,17 +408,36 @@ bool TVideoWriter::WriteAudio(const int16_t* Samples, int64_t Frames) {
   return true;
 }
 
-bool TVideoWriter::WriteFrame(const uint8_t* Rgb32, int64_t BytesPerLine) {
+bool TVideoWriter::WriteFrame(const uint8_t* Pixels, int64_t BytesPerLine, TFramePixels Layout) {
   if (!d_) return Fail(EBADF);
   TState& s = *d_;
+  // The conversion for this layout; the same one is reused while it stays.
+  s.sws = sws_getCachedContext(s.sws, s.format.Width, s.format.Height,
+                               Layout == TFramePixels::Bgr24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB32,
+                               s.video->width, s.video->height, s.video->pix_fmt, SWS_BICUBIC,
+                               nullptr, nullptr, nullptr);
+  if (!s.sws) return Fail(0, QStringLiteral("die Bildumrechnung lässt sich nicht anlegen"));
   int r = av_frame_make_writable(s.picture);
   if (r < 0) return FailAv(r, QStringLiteral("kein Speicher für ein Bild"));
-  const uint8_t* const source[1] = {Rgb32};
+  const uint8_t* const source[1] = {Pixels};
   const int stride[1] = {static_cast<int>(BytesPerLine)};
   sws_scale(s.sws, source, stride, 0, s.format.Height, s.picture->data, s.picture->linesize);
   s.picture->pts = s.frames;
   if (s.video->flags & AV_CODEC_FLAG_QSCALE) s.picture->quality = s.video->global_quality;
   r = s.Encode(s.video, s.videoStream, s.picture);
+  if (r < 0) return FailAv(r, QStringLiteral("der Video-Encoder scheitert"));
+  ++s.frames;
+  return true;
+}
+
+bool TVideoWriter::RepeatFrame() {
+  if (!d_) return Fail(EBADF);
+  TState& s = *d_;
+  // The encoder only reads the picture it was given, so the same buffer,
+  // with the next time, is the same picture again.
+  s.picture->pts = s.frames;
+  if (s.video->flags & AV_CODEC_FLAG_QSCALE) s.picture->quality = s.video->global_quality;
+  const int r = s.Encode(s.video, s.videoStream, s.picture);
   if (r < 0) return FailAv(r, QStringLiteral("der Video-Encoder scheitert"));
   ++s.frames;
   return true;

@@ -21,6 +21,12 @@ enum class TVideoContainer { Avi, Mp4 };
 // libavcodec has no libx264.
 enum class TVideoCodec { Auto, Mjpeg, Mpeg4, H264 };
 
+// How the pictures handed to WriteFrame are laid out.
+enum class TFramePixels {
+  Rgb32,  // 0xffRRGGBB words (QImage::Format_RGB32)
+  Bgr24,  // blue, green, red bytes (QImage::Format_BGR888)
+};
+
 struct TVideoFormat {
   int32_t Width = 0;  // of the frames handed to WriteFrame
   int32_t Height = 0;
@@ -47,10 +53,12 @@ class TVideoWriter {
   bool Open(const TVideoFormat& Format);
   // Frames × channels samples.
   bool WriteAudio(const int16_t* Samples, int64_t Frames);
-  // The next picture: Height lines of Width pixels as 0xffRRGGBB words
-  // (QImage::Format_RGB32), BytesPerLine apart. Its time is its number
-  // divided by the frame rate.
-  bool WriteFrame(const uint8_t* Rgb32, int64_t BytesPerLine);
+  // The next picture: Height lines of Width pixels, BytesPerLine apart. Its
+  // time is its number divided by the frame rate.
+  bool WriteFrame(const uint8_t* Pixels, int64_t BytesPerLine,
+                  TFramePixels Layout = TFramePixels::Rgb32);
+  // The last picture once more (a still slide): its conversion is reused.
+  bool RepeatFrame();
   // Drains the encoders, completes the file, puts it on the disk and renames
   // it over the target.
   bool Finish();

@@ -74,16 +74,24 @@ class TVideoSink : public TAudioSink {
   void WriteDueFrames() {
     while (next_ * sampleRate_ < samples_ * rate_) {
       source_(TVideoMixdown::FrameTime(from_, next_, rate_), frame_);
-      if (frame_.format() != QImage::Format_RGB32)
-        frame_ = frame_.convertToFormat(QImage::Format_RGB32);
       if (frame_.size() != size_)
         frame_ = frame_.scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      // The picture mixer's bytes go to the encoder's conversion as they are.
+      if (frame_.format() != QImage::Format_RGB32 && frame_.format() != QImage::Format_BGR888)
+        frame_ = frame_.convertToFormat(QImage::Format_RGB32);
       if (frame_.isNull()) {
         writer_.Cancel();  // the trigger leaves the cleaning up to a failed sink
         throw EAudioError(NoMemory());
       }
-      if (!writer_.WriteFrame(frame_.constBits(), frame_.bytesPerLine()))
+      const TFramePixels layout =
+          frame_.format() == QImage::Format_BGR888 ? TFramePixels::Bgr24 : TFramePixels::Rgb32;
+      // A source that left the picture untouched (a still slide) keeps its
+      // key: the writer reuses the last conversion.
+      const bool same = next_ > 0 && frame_.cacheKey() == lastKey_;
+      if (!(same ? writer_.RepeatFrame()
+                 : writer_.WriteFrame(frame_.constBits(), frame_.bytesPerLine(), layout)))
         throw EAudioError(writer_.ErrorText());
+      lastKey_ = frame_.cacheKey();
       ++next_;
     }
   }
@@ -100,6 +108,7 @@ class TVideoSink : public TAudioSink {
   int64_t sampleRate_ = 44100;
   int64_t samples_ = 0;
   int64_t next_ = 0;
+  qint64 lastKey_ = 0;
 };
 
 }  // namespace

@@ -27,8 +27,9 @@ namespace kadrin {
 class TShow;
 
 // Paints the show as it looks at ShowMs into Frame (Format_RGB32, the frame
-// size; it still holds the previous picture). An image of another size or
-// format put in its place is converted.
+// size; it still holds the previous picture). A Format_BGR888 image of the
+// frame size put in its place is taken as it is; one of another size or
+// format is converted.
 using TFrameSource = std::function<void(int64_t ShowMs, QImage& Frame)>;
 
 struct TVideoMixdownResult {

@@ -235,7 +235,7 @@ TEST_F(CliPictures, RenderedVideoHasTheFramesOfTheScreen) {
   if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "no ffprobe";
   ASSERT_EQ(Import("A", "1").ExitCode, 0);
   const TRun r = Cli({"render", Path("show.json"), Path("show.mp4"), "--fps", "5", "--to", "2000",
-                      "--picture-dir", Path("bilder")});
+                      "--scale", "1", "--picture-dir", Path("bilder")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
   EXPECT_EQ(r.Json()["videoFrames"].toInteger(), 10);
   EXPECT_TRUE(r.Err.contains("Video 100 %")) << r.Err.toStdString();
@@ -257,6 +257,77 @@ TEST_F(CliPictures, RenderedVideoHasTheFramesOfTheScreen) {
   const QImage expected = Frame(1800, "expected.png");
   EXPECT_LT(MeanError(QImage(Path("decoded.png")), expected), 6.0);
   EXPECT_GT(MeanError(QImage(Path("decoded.png")), Frame(500, "dark.png")), 50.0);
+}
+
+// An MP4 is 1920 x 1080 unless told otherwise: the 3:2 screen in the middle,
+// the photo scaled into it, black bars left and right.
+TEST_F(CliPictures, FullHdVideoShowsThePhotoScaledIntoTheScreen) {
+  if (QStandardPaths::findExecutable("ffprobe").isEmpty()) GTEST_SKIP() << "no ffprobe";
+  ASSERT_EQ(Import("A", "1").ExitCode, 0);
+  const TRun r = Cli({"render", Path("show.json"), Path("hd.mp4"), "--fps", "5", "--to", "2000",
+                      "--picture-dir", Path("bilder")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["width"].toInt(), 1920);
+  EXPECT_EQ(r.Json()["height"].toInt(), 1080);
+  EXPECT_EQ(r.Json()["warnings"].toArray(), QJsonArray()) << r.Out.toStdString();
+  const TRun probe = test::RunProgram(
+      "ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                  "stream=codec_name,width,height,nb_read_frames", "-of", "json", Path("hd.mp4")});
+  ASSERT_EQ(probe.ExitCode, 0) << probe.Err.toStdString();
+  const QJsonObject v = probe.Json()["streams"].toArray()[0].toObject();
+  EXPECT_EQ(v["width"].toInt(), 1920);
+  EXPECT_EQ(v["height"].toInt(), 1080);
+  EXPECT_EQ(v["nb_read_frames"].toString(), "10");
+  EXPECT_EQ(v["codec_name"].toString(), r.Json()["videoCodec"].toString());
+  // Frame 9, at 1800 ms, the slide at full light.
+  const TRun decode =
+      test::RunProgram("ffmpeg", {"-v", "error", "-i", Path("hd.mp4"), "-vf", "select=eq(n\\,9)",
+                                  "-frames:v", "1", Path("hd.png")});
+  ASSERT_EQ(decode.ExitCode, 0) << decode.Err.toStdString();
+  const QImage frame(Path("hd.png"));
+  ASSERT_EQ(frame.size(), QSize(1920, 1080));
+  // 192 x 128 at 8.4375: 1620 x 1080 from x = 150.
+  const QImage photo = QImage(Path("foto.png")).scaled(1620, 1080);
+  EXPECT_LT(MeanError(frame.copy(150, 0, 1620, 1080), photo), 3.0);
+  QImage black(150, 1080, QImage::Format_RGB32);
+  black.fill(Qt::black);
+  EXPECT_LT(MeanError(frame.copy(0, 0, 150, 1080), black), 1.0);
+  EXPECT_LT(MeanError(frame.copy(1770, 0, 150, 1080), black), 1.0);
+}
+
+// Sizes beyond 16 x 16 .. 3840 x 2160 are refused; odd ones become even for
+// MP4 and the summary says so.
+TEST_F(CliPictures, VideoSizesAreCheckedAndRoundedToEven) {
+  for (const char* size : {"15x100", "100x15", "3841x2160", "3840x2161", "0x0", "1920", "axb"}) {
+    SCOPED_TRACE(size);
+    const TRun r = Cli({"render", Path("show.json"), Path("x.mp4"), "--size", size});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+  }
+  const TRun both =
+      Cli({"render", Path("show.json"), Path("x.mp4"), "--size", "640x480", "--scale", "2"});
+  EXPECT_EQ(both.ExitCode, 2);
+  EXPECT_TRUE(both.Err.contains("schließen einander aus")) << both.Err.toStdString();
+  EXPECT_TRUE(Cli({"render", Path("show.json"), Path("x.mp4"), "--size", "16x2200"})
+                  .Err.contains("3840 × 2160"));
+  EXPECT_FALSE(QFile::exists(Path("x.mp4")));
+
+  ASSERT_EQ(Import("A", "1").ExitCode, 0);
+  const TRun r = Cli({"render", Path("show.json"), Path("odd.mp4"), "--size", "321x17", "--fps",
+                      "5", "--to", "400", "--picture-dir", Path("bilder")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["width"].toInt(), 322);
+  EXPECT_EQ(r.Json()["height"].toInt(), 18);
+  const QJsonArray w = r.Json()["warnings"].toArray();
+  ASSERT_EQ(w.size(), 1) << r.Out.toStdString();
+  EXPECT_TRUE(w[0].toString().contains("321 × 17")) << w[0].toString().toStdString();
+  EXPECT_TRUE(w[0].toString().contains("322 × 18")) << w[0].toString().toStdString();
+  // An AVI (Motion JPEG) takes the odd size as it is.
+  const TRun avi = Cli({"render", Path("show.json"), Path("odd.avi"), "--size", "321x17", "--fps",
+                        "5", "--to", "400", "--picture-dir", Path("bilder")});
+  ASSERT_EQ(avi.ExitCode, 0) << avi.Err.toStdString();
+  EXPECT_EQ(avi.Json()["width"].toInt(), 321);
+  EXPECT_EQ(avi.Json()["warnings"].toArray(), QJsonArray()) << avi.Out.toStdString();
 }
 
 TEST_F(CliPictures, OldPicturesBecomeSlidePictureFiles) {
@@ -374,13 +445,19 @@ TEST_F(CliPictures, UnreadableAndMissingPicturesAreWarningsOncePerSlide) {
     EXPECT_TRUE(QString::fromUtf8(r.Err).contains(w[0].toString()));
   }
 
-  const TRun r = Cli({"render", Path("show.json"), Path("show.avi"), "--fps", "5", "--to", "4000",
-                      "--picture-dir", Path("bilder")});
-  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-  QStringList slides;
-  for (const QJsonValue& v : r.Json()["warnings"].toArray())
-    if (v.toString().startsWith("Dia ")) slides << v.toString().left(7);
-  EXPECT_EQ(slides, (QStringList{"Dia A 1", "Dia A 2"})) << r.Out.toStdString();
+  // At the screen's size and at a size of the video's own, where the
+  // slides' picture files stand in for the photos they lack.
+  for (const QStringList& extra :
+       {QStringList{Path("show.avi")}, QStringList{Path("show.mp4"), "--size", "320x240"}}) {
+    SCOPED_TRACE(extra.join(' ').toStdString());
+    const TRun r = Cli(QStringList{"render", Path("show.json")} + extra +
+                       QStringList{"--fps", "5", "--to", "4000", "--picture-dir", Path("bilder")});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    QStringList slides;
+    for (const QJsonValue& v : r.Json()["warnings"].toArray())
+      if (v.toString().startsWith("Dia ")) slides << v.toString().left(7);
+    EXPECT_EQ(slides, (QStringList{"Dia A 1", "Dia A 2"})) << r.Out.toStdString();
+  }
 }
 
 // On a fresh installation the program's own picture folder does not exist

@@ -356,7 +356,7 @@ TEST_F(MainFormMerge, VideoIsAPlayableFile) {
   AddSample(0, 0, 1900);  // the show ends at 2000
   form.Settings().AVHardware.AviRate = 2;
   Merge("MergeToAvi1", Out("film"));
-  EXPECT_EQ(form.filters.last(), QStringLiteral("AVI-Dateien (*.avi)"));
+  EXPECT_TRUE(form.filters.last().startsWith(QStringLiteral("AVI-Dateien (*.avi)")));
   EXPECT_EQ(form.failures, 0) << form.reports.value(0).toStdString();
   ASSERT_EQ(OutFiles(), QStringList{"film.avi"});
   const test::TRun run =
@@ -378,4 +378,31 @@ TEST_F(MainFormMerge, VideoIsAPlayableFile) {
 }
 
 }  // namespace
+// An MP4 asks for its frame size first, 1920 x 1080 offered first; closing
+// the question writes nothing. An AVI keeps the screen's size unasked.
+TEST_F(MainFormMerge, Mp4VideoHasTheSizeChosen) {
+  AddSample(0, 0, 900);  // the show ends at 1000
+  form.Settings().AVHardware.AviRate = 5;
+  form.choices = {1};
+  Merge("MergeToAvi1", Out("film.mp4"));
+  ASSERT_EQ(form.choiceButtons.size(), 1u);
+  EXPECT_EQ(form.choiceButtons[0], (QStringList{"1920 × 1080", "1280 × 720", "3840 × 2160",
+                                                "wie die Leinwand (192 × 128)"}));
+  EXPECT_EQ(form.failures, 0) << form.reports.value(0).toStdString();
+  const test::TRun run = test::RunProgram(
+      "ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                  "stream=codec_name,width,height,nb_read_frames", "-of", "json", Out("film.mp4")});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+  const QJsonObject v = run.Json()["streams"].toArray()[0].toObject();
+  EXPECT_EQ(v["width"].toInt(), 1280);
+  EXPECT_EQ(v["height"].toInt(), 720);
+  EXPECT_EQ(v["nb_read_frames"].toString(), "5");
+
+  form.choices = {-1};
+  form.fileNames = {Out("nichts.mp4")};
+  form.MenuAction("MergeToAvi1")->trigger();
+  EXPECT_EQ(form.reports.size(), 1);
+  EXPECT_EQ(OutFiles(), QStringList{"film.mp4"});
+}
+
 }  // namespace kadrin

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -288,10 +289,30 @@ void TMainForm::MergetoAVIClick() {
   const int32_t end = TMixdown::ShowEnd(*show_);
   if (!CanMerge(end > 0, QStringLiteral("Die Show hat keine Länge; kein Video zu schreiben")))
     return;
-  const QString file = AskMergeFileName("MergeToAvi1", AviFilter(), "avi");
+  const QString file =
+      AskMergeFileName("MergeToAvi1", AviFilter() + QStringLiteral(";;MP4-Videos (*.mp4)"), "avi");
   if (file.isEmpty()) return;
   // A picture mixer of its own: from here on only the worker thread uses it.
   TPictureMixer pictures(settings_.VirtualScreen, settings_.Screens);
+  // An AVI keeps the virtual screen's size; an MP4 gets the size the user
+  // publishes at, the screen's photos scaled into it.
+  TVideoContainer container = TVideoContainer::Avi;
+  TVideoWriter::ContainerOf(file, container);
+  if (container == TVideoContainer::Mp4) {
+    static constexpr QSize kSizes[] = {{1920, 1080}, {1280, 720}, {3840, 2160}};
+    QStringList choices;
+    for (const QSize& s : kSizes)
+      choices << QStringLiteral("%1 × %2").arg(s.width()).arg(s.height());
+    const QSize screen = pictures.OutputBitmap().size();
+    choices
+        << QStringLiteral("wie die Leinwand (%1 × %2)").arg(screen.width()).arg(screen.height());
+    const int c =
+        AskChoice(QStringLiteral("In welcher Bildgröße soll das Video „%1“ geschrieben werden?")
+                      .arg(FileOnly(file)),
+                  choices);
+    if (c < 0) return;
+    if (c < static_cast<int>(std::size(kSizes))) pictures.SetOutputSize(kSizes[c]);
+  }
   QImage first;
   pictures.RenderAt(*show_, 0, first);
   TVideoMixdown video(
