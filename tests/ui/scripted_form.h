@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/shell/auxeventeditor.h"
 #include "ui/shell/diaeventeditor.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
@@ -44,6 +45,9 @@ class TScriptedForm : public TMainForm {
   // Works the slide event editor, shown on the screen, and closes it.
   std::function<void(TDiaEventEditor&)> eventEditor;
   int eventEditorShown = 0;
+  // Works the aux event editor while it is shown; it must close it.
+  std::function<void(TAuxEventEditor&)> auxEditor;
+  int auxEditorShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -119,6 +123,17 @@ class TScriptedForm : public TMainForm {
     Editor.show();
     eventEditor(Editor);
     EXPECT_FALSE(Editor.isVisible()) << "the slide event editor was left open";
+    return Editor.Applied();
+  }
+  bool RunAuxEditor(TAuxEventEditor& Editor) override {
+    ++auxEditorShown;
+    if (!auxEditor) {
+      ADD_FAILURE() << "unexpected aux event editor";
+      return false;
+    }
+    Editor.show();
+    auxEditor(Editor);
+    EXPECT_FALSE(Editor.isVisible()) << "the aux event editor was left open";
     return Editor.Applied();
   }
   void ShowError(const QString& Text) override { errors << Text; }

@@ -208,6 +208,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectTransport();
   ConnectArranger();
   ConnectEventEditor();
+  ConnectAuxEditor();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();

@@ -40,6 +40,7 @@ class TMarkerEditor;
 class TFindMarkerForm;
 class TScreenDesigner;
 class TDiaEventEditor;
+class TAuxEventEditor;
 class TToolPanelDragger;
 struct TPresetScreen;
 enum class TExportKind;
@@ -160,6 +161,10 @@ class TMainForm : public QMainWindow {
   // track, 8..23), modal; after OK the lists and the views follow
   // (mainform_editors.cpp).
   void ShowEventEditor(int Track, int Index);
+  // The aux event editor for event Index of arranger track Track (an aux
+  // track, 24..27), modal; after OK the lists and the views follow
+  // (mainform_auxeditor.cpp).
+  void ShowAuxEditor(int Track, int Index);
 
   // The transport's commands as the buttons and the space bar give them.
   bool StartPlay();
@@ -210,6 +215,8 @@ class TMainForm : public QMainWindow {
   virtual int RunScreenDesigner(TScreenDesigner& Designer);
   // Shows the slide event editor modally; true when OK wrote the event.
   virtual bool RunEventEditor(TDiaEventEditor& Editor);
+  // Shows the aux event editor modally; true when OK wrote the event.
+  virtual bool RunAuxEditor(TAuxEventEditor& Editor);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -268,6 +275,8 @@ class TMainForm : public QMainWindow {
   void ConnectDesignerCommands();
   // The arranger's requests for the slide event editor.
   void ConnectEventEditor();
+  // The arranger's requests for the aux event editor.
+  void ConnectAuxEditor();
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);
