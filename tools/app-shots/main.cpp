@@ -1,9 +1,8 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
 // while playing on the internal clock, every page of the settings dialog, the
-// screen designer, the slide event editor, the virtual screen, the marker list
-// window and the marker editor.
-// kadrin-app-shots DIR PROJECT
+// screen designer, the slide event editor, the aux event editor, the virtual screen, the marker
+// list window and the marker editor. kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,10 +25,12 @@
 #include "pictures/visiblelist.h"
 #include "platform/processend.h"
 #include "playback/showplayer.h"
+#include "show/auxtrack.h"
 #include "show/show.h"
 #include "ui/pictures/virtualscreen.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
+#include "ui/shell/auxeventeditor.h"
 #include "ui/shell/diaeventeditor.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
@@ -259,6 +260,25 @@ bool SaveEventEditor(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The aux event editor on the first event of the first aux track with one,
+// as it opens. Closed without OK; a project without aux events has no picture.
+bool SaveAuxEditor(TMainForm& Form, const QString& Dir) {
+  TShow& show = Form.Show();
+  int track = 0;
+  while (track < kAuxTracks && show.AuxTrack(track).Count() == 0) ++track;
+  if (track == kAuxTracks) {
+    std::printf("no aux-editor picture: the project has no aux event\n");
+    return true;
+  }
+  TAuxEventEditor editor(show, track, 0, Form.SettingsModel().Values().General.CueSignalMode,
+                         &Form);
+  editor.show();
+  Wait(300);
+  const bool ok = Save(&editor, Dir, QStringLiteral("aux-editor"));
+  editor.reject();
+  return ok;
+}
+
 // The marker list window on the show's markers, and the marker editor on
 // its second marker, then with a position and a CD-player command it refuses
 // or takes.
@@ -326,6 +346,7 @@ int Run(int argc, char** argv) {
   ok &= SaveOptionPages(form.Settings(), dir);
   ok &= SaveScreenDesigner(form.Settings(), dir);
   ok &= SaveEventEditor(form, dir);
+  ok &= SaveAuxEditor(form, dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }
