@@ -208,6 +208,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectTransport();
   ConnectArranger();
   ConnectEventEditor();
+  ConnectAudioTrackDialog();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();

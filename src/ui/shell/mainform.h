@@ -40,6 +40,7 @@ class TMarkerEditor;
 class TFindMarkerForm;
 class TScreenDesigner;
 class TDiaEventEditor;
+class TAudioTrackDialog;
 class TToolPanelDragger;
 struct TPresetScreen;
 enum class TExportKind;
@@ -210,6 +211,8 @@ class TMainForm : public QMainWindow {
   virtual int RunScreenDesigner(TScreenDesigner& Designer);
   // Shows the slide event editor modally; true when OK wrote the event.
   virtual bool RunEventEditor(TDiaEventEditor& Editor);
+  // Runs the audio track dialog; true when OK applied it (mainform_trackdialog.cpp).
+  virtual bool RunAudioTrackDialog(TAudioTrackDialog& Dialog);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -268,6 +271,9 @@ class TMainForm : public QMainWindow {
   void ConnectDesignerCommands();
   // The arranger's requests for the slide event editor.
   void ConnectEventEditor();
+  // The audio track dialog from the audio header's menu (mainform_trackdialog.cpp).
+  void ConnectAudioTrackDialog();
+  void ShowAudioTrackDialog(int Track);
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);
