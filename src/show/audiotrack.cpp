@@ -1,6 +1,8 @@
 #include "show/audiotrack.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "strings/gettext.h"
 
@@ -162,6 +164,32 @@ void TAudioTrack::SetDrawTitle(bool Value) {
   if (Value == drawTitle_) return;
   drawTitle_ = Value;
   RepaintRange(0, kNoLimit);
+}
+
+namespace {
+
+// A * B / C rounded to the nearest integer, halves away from zero.
+int64_t TrackMulDiv(int64_t A, int64_t B, int64_t C) {
+  const int64_t n = A * B;
+  return n >= 0 ? (n + C / 2) / C : -((-n + C / 2) / C);
+}
+
+QString TrackGainDb(int64_t Gain) {
+  if (Gain == 0) return QStringLiteral("-Inf dB");
+  const double db = 20.0 * std::log10(std::abs(static_cast<double>(Gain)) / 16384.0);
+  return QString::asprintf("%2.*f", 1, db) + QStringLiteral(" dB");
+}
+
+}  // namespace
+
+QString TrackGainsText(int32_t Volume, int32_t Panning) {
+  int64_t left = Volume;
+  int64_t right = Volume;
+  if (Panning <= 0)
+    right = TrackMulDiv(Volume, int64_t{32768} + Panning, 32768);
+  else
+    left = TrackMulDiv(Volume, int64_t{32768} - Panning, 32768);
+  return TrackGainDb(left) + QStringLiteral("    ") + TrackGainDb(right);
 }
 
 }  // namespace kadrin

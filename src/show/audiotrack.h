@@ -16,6 +16,10 @@ namespace kadrin {
 constexpr int32_t kMaxVolume = 32768;
 constexpr int32_t kMaxPanning = 32768;
 
+// The gains a track plays with, as the track dialog shows them: left and
+// right in dB relative to unity ("-Inf dB" for silence), four blanks apart.
+QString TrackGainsText(int32_t Volume, int32_t Panning);
+
 class TAudioTrack : public TMediaTrack {
  public:
   // TrackNumber 0..7 names the track A..H.

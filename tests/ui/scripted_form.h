@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/shell/audiotrackdialog.h"
 #include "ui/shell/auxeventeditor.h"
 #include "ui/shell/diaeventeditor.h"
 #include "ui/shell/mainform.h"
@@ -48,6 +49,9 @@ class TScriptedForm : public TMainForm {
   // Works the aux event editor while it is shown; it must close it.
   std::function<void(TAuxEventEditor&)> auxEditor;
   int auxEditorShown = 0;
+  // Works the audio track dialog, shown on the screen, and closes it.
+  std::function<void(TAudioTrackDialog&)> trackDialog;
+  int trackDialogShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -135,6 +139,17 @@ class TScriptedForm : public TMainForm {
     auxEditor(Editor);
     EXPECT_FALSE(Editor.isVisible()) << "the aux event editor was left open";
     return Editor.Applied();
+  }
+  bool RunAudioTrackDialog(TAudioTrackDialog& Dialog) override {
+    ++trackDialogShown;
+    if (!trackDialog) {
+      ADD_FAILURE() << "unexpected audio track dialog";
+      return false;
+    }
+    Dialog.show();
+    trackDialog(Dialog);
+    EXPECT_FALSE(Dialog.isVisible()) << "the audio track dialog was left open";
+    return Dialog.Applied();
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

@@ -1,8 +1,9 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
 // while playing on the internal clock, every page of the settings dialog, the
-// screen designer, the slide event editor, the aux event editor, the virtual screen, the marker
-// list window and the marker editor. kadrin-app-shots DIR PROJECT
+// screen designer, the slide event editor, the aux event editor, the audio
+// track dialog, the virtual screen, the marker list window and the marker
+// editor. kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include "ui/pictures/virtualscreen.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
+#include "ui/shell/audiotrackdialog.h"
 #include "ui/shell/auxeventeditor.h"
 #include "ui/shell/diaeventeditor.h"
 #include "ui/shell/mainform.h"
@@ -279,6 +281,16 @@ bool SaveAuxEditor(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The audio track dialog on track A, closed without OK.
+bool SaveAudioTrackDialog(TMainForm& Form, const QString& Dir) {
+  TAudioTrackDialog dialog(Form.Show(), 0, &Form);
+  dialog.show();
+  Wait(200);
+  const bool ok = Save(&dialog, Dir, QStringLiteral("audio-track-dialog"));
+  dialog.reject();
+  return ok;
+}
+
 // The marker list window on the show's markers, and the marker editor on
 // its second marker, then with a position and a CD-player command it refuses
 // or takes.
@@ -347,6 +359,7 @@ int Run(int argc, char** argv) {
   ok &= SaveScreenDesigner(form.Settings(), dir);
   ok &= SaveEventEditor(form, dir);
   ok &= SaveAuxEditor(form, dir);
+  ok &= SaveAudioTrackDialog(form, dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }

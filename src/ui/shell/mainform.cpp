@@ -209,6 +209,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectArranger();
   ConnectEventEditor();
   ConnectAuxEditor();
+  ConnectAudioTrackDialog();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();

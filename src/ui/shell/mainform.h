@@ -41,6 +41,7 @@ class TFindMarkerForm;
 class TScreenDesigner;
 class TDiaEventEditor;
 class TAuxEventEditor;
+class TAudioTrackDialog;
 class TToolPanelDragger;
 struct TPresetScreen;
 enum class TExportKind;
@@ -217,6 +218,8 @@ class TMainForm : public QMainWindow {
   virtual bool RunEventEditor(TDiaEventEditor& Editor);
   // Shows the aux event editor modally; true when OK wrote the event.
   virtual bool RunAuxEditor(TAuxEventEditor& Editor);
+  // Runs the audio track dialog; true when OK applied it (mainform_trackdialog.cpp).
+  virtual bool RunAudioTrackDialog(TAudioTrackDialog& Dialog);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -277,6 +280,9 @@ class TMainForm : public QMainWindow {
   void ConnectEventEditor();
   // The arranger's requests for the aux event editor.
   void ConnectAuxEditor();
+  // The audio track dialog from the audio header's menu (mainform_trackdialog.cpp).
+  void ConnectAudioTrackDialog();
+  void ShowAudioTrackDialog(int Track);
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);
