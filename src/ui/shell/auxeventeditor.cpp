@@ -17,6 +17,7 @@
 #include "show/auxtrack.h"
 #include "show/show.h"
 #include "strings/gettext.h"
+#include "ui/widgets/reasonlabel.h"
 
 namespace kadrin {
 
@@ -51,15 +52,6 @@ QSlider* AuxSlider(const QString& Name, int Max, const QString& Tip) {
   s->setRange(0, Max);
   s->setFixedHeight(88);
   return s;
-}
-
-QLabel* AuxReason(const char* Name) {
-  auto* l = new QLabel;
-  l->setObjectName(QLatin1String(Name));
-  l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("color: #b00000;"));
-  l->setAccessibleName(QStringLiteral("Hinweis"));
-  return l;
 }
 
 }  // namespace
@@ -152,8 +144,8 @@ void TAuxEventEditor::CreateControls() {
   lbl10V_ = AuxDescribed(new QLabel, QStringLiteral("Lbl10V"), QStringLiteral("Zielspannung"));
   lblRate_->setAlignment(Qt::AlignCenter);
   lbl10V_->setAlignment(Qt::AlignCenter);
-  levelReason_ = AuxReason("LevelReason");
-  rateReason_ = AuxReason("RateReason");
+  levelReason_ = ReasonLabel("LevelReason");
+  rateReason_ = ReasonLabel("RateReason");
   connect(sliderRate_, &QSlider::valueChanged, this, [this](int V) {
     edit_.SetRate(V);
     ShowLevels();

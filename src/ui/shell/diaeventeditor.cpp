@@ -24,6 +24,7 @@
 #include "show/diatrack.h"
 #include "show/show.h"
 #include "strings/gettext.h"
+#include "ui/widgets/reasonlabel.h"
 
 namespace kadrin {
 
@@ -45,15 +46,6 @@ W* Described(W* Widget, const char* Name, const QString& Tip) {
   Widget->setToolTip(Tip);
   Widget->setAccessibleName(Tip);
   return Widget;
-}
-
-QLabel* ReasonLabel(const char* Name) {
-  auto* l = new QLabel;
-  l->setObjectName(QLatin1String(Name));
-  l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("color: #b00000;"));
-  l->setAccessibleName(QStringLiteral("Hinweis"));
-  return l;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "ui/shell/optionsform.h"
 #include "ui/shell/optionsform_parts.h"
+#include "ui/widgets/reasonlabel.h"
 
 namespace kadrin {
 
@@ -92,7 +93,7 @@ QWidget* TOptionsForm::CreateGeneralPage() {
   right->addWidget(autoSave_, 4, 0);
   right->addWidget(autoSaveTime_, 4, 1);
   right->addWidget(new QLabel(Text(196, "Min."), page), 4, 2);
-  autoSaveError_ = options::ErrorLabel(page, "AutoSaveTimeError");
+  autoSaveError_ = ReasonLabel("AutoSaveTimeError", page);
   right->addWidget(autoSaveError_, 5, 0, 1, 3);
   autoLoad_ = CheckBox(page, 197, " Bei Programm-Start letztes Projekt laden", "AutoLoad",
                        QStringLiteral("Beim Start das zuletzt benutzte Projekt öffnen"));
@@ -305,7 +306,7 @@ QWidget* TOptionsForm::CreateAVHardwarePage() {
                        QStringLiteral("Bilder pro Sekunde des AVI-Films beim Abmischen "
                                       "(2 bis 25)"));
   aviRate_->setRange(2, 25);
-  aviRateError_ = options::ErrorLabel(page, "AviRateError");
+  aviRateError_ = ReasonLabel("AviRateError", page);
   spin->OnChecked = [this](bool Fits) {
     aviRateError_->setText(Fits ? QString() : QStringLiteral("nur 2 bis 25 Bilder/s erlaubt"));
   };

@@ -84,13 +84,4 @@ inline QLabel* ValueLabel(QWidget* Parent, const char* Name, const QString& Long
   return l;
 }
 
-// What is wrong with a typed value, in red next to the field.
-inline QLabel* ErrorLabel(QWidget* Parent, const char* Name) {
-  auto* l = new QLabel(Parent);
-  l->setObjectName(QString::fromLatin1(Name));
-  l->setStyleSheet(QStringLiteral("color: #b00000"));
-  l->setWordWrap(true);
-  return l;
-}
-
 }  // namespace kadrin::options

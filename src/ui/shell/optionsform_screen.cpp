@@ -9,6 +9,7 @@
 
 #include "ui/shell/optionsform.h"
 #include "ui/shell/optionsform_parts.h"
+#include "ui/widgets/reasonlabel.h"
 
 namespace kadrin {
 
@@ -132,7 +133,7 @@ QWidget* TOptionsForm::CreateScreenPage() {
                                   TSettings::kScreens * v->defaultSectionSize() +
                                   2 * screenMatrix_->frameWidth());
   grid->addWidget(screenMatrix_, 4, 0, 1, 2);
-  screenMatrixError_ = options::ErrorLabel(page, "ScreenMatrixError");
+  screenMatrixError_ = ReasonLabel("ScreenMatrixError", page);
   grid->addWidget(screenMatrixError_, 5, 0, 1, 2);
   grid->setRowStretch(6, 1);
 

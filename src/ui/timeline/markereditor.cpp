@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "strings/gettext.h"
+#include "ui/widgets/reasonlabel.h"
 
 namespace kadrin {
 
@@ -31,15 +32,6 @@ void Describe(QWidget* W, const char* Name, const QString& Tip, const QString& A
   W->setObjectName(QLatin1String(Name));
   W->setToolTip(Tip);
   W->setAccessibleName(Accessible);
-}
-
-QLabel* ReasonLabel(const char* Name) {
-  auto* l = new QLabel;
-  l->setObjectName(QLatin1String(Name));
-  l->setStyleSheet(QStringLiteral("color: #b00000"));
-  l->setWordWrap(true);
-  l->setAccessibleName(QStringLiteral("Hinweis"));
-  return l;
 }
 
 // A group of three radio buttons, numbered 0..2 in the button group.
