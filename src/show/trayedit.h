@@ -38,7 +38,8 @@ int EventsUsingSlot(const TShow& Show, int t, int p);
 // name (ScreenNames[Screen], or Screen + 1 when the name is empty) and its use
 // (text 398 with the count, or "<" + text 397 + ">" when no event uses it).
 // Three empty texts for an empty slot.
-std::array<QString, 3> SlotStatusTexts(const TShow& Show, const QStringList& ScreenNames, int t, int p);
+std::array<QString, 3> SlotStatusTexts(const TShow& Show, const QStringList& ScreenNames, int t,
+                                       int p);
 bool AnySelected(const TShow& Show, TSlideScope Scope);
 // How many selected slides of the scope events use.
 int SelectedInUse(const TShow& Show, TSlideScope Scope);

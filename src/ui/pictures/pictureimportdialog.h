@@ -21,6 +21,7 @@ QStringList AskPictureFiles(QWidget* Parent);
 // ImportPictures with the hourglass, a progress dialog for more than a few
 // files, and the closing message. The caller repaints its views afterwards.
 TPictureImportResult ImportPicturesInteractive(QWidget* Parent, TShow& Show, int t, int p,
-                                               const QStringList& Files, TImportPlacement Placement);
+                                               const QStringList& Files,
+                                               TImportPlacement Placement);
 
 }  // namespace kadrin

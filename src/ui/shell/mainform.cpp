@@ -22,6 +22,7 @@
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/apptitle.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/diagrid.h"
 #include "ui/timeline/diapanel.h"
 #include "ui/timeline/timelabel.h"
 #include "ui/widgets/analyzer.h"
@@ -190,6 +191,9 @@ TMainForm::TMainForm(QWidget* parent)
   setObjectName("MainForm");
   setWindowTitle(QString::fromUtf8(kAppTitle));
   show_ = std::make_unique<TShow>();
+  // Every view of slots (tray editor, light table, title editor) hears of a
+  // changed slot through the grids' shared state.
+  show_->Dias().OnChanged = [](int t, int p) { TSlideShare::Instance().SlotChanged(t, p); };
   document_ = std::make_unique<TProjectDocument>(*show_);
   player_ = std::make_unique<TShowPlayer>(*show_);
   statusWindow_ = new TStatusWindow(&player_->Hardware(), this);

@@ -47,11 +47,18 @@ class TSlideShare {
   int Subscribe(std::function<void()> Listener);
   void Unsubscribe(int Id);
 
+  // The slide store's change report (TDias::OnChanged) handed on to every
+  // view of slots; the main window connects the store to SlotChanged.
+  int SubscribeSlots(std::function<void(int t, int p)> Listener);
+  void UnsubscribeSlots(int Id);
+  void SlotChanged(int t, int p);
+
  private:
   void Notify();
   TSlotRef lastClicked_;
   bool trayWindowActive_ = false;
   std::map<int, std::function<void()>> listeners_;
+  std::map<int, std::function<void(int, int)>> slotListeners_;
   int nextId_ = 1;
 };
 
