@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/markerlist.h"
 #include "settings/inifile.h"
+#include "show/markeredit.h"
 #include "ui/arranger_fixture.h"
 
 namespace kadrin {
@@ -437,6 +439,26 @@ TEST(Arranger, HoverShowsWhatIsUnderThePointer) {
     QTest::mouseMove(f.Panel(c.track), QPoint(f.X(c.track, c.t), 25));
     EXPECT_EQ(f.form.StatusPanel(0)->text().toStdString(), c.want.toStdString());
   }
+}
+
+TEST(Arranger, HoverOverTheMarkerStripNamesTheMarker) {
+  TArrangerFixture f;
+  TMarker m;
+  m.Time = 20000;
+  m.Name = QStringLiteral("Refrain");
+  m.Flags = kMarkerFlagTCStart;
+  f.show.Markers().Add(m);
+  TLocatorPanel* strip = f.form.LocatorPanel1();
+  const int x = strip->TimeToPixel(20000);
+  QTest::mouseMove(strip, QPoint(x, 8));
+  EXPECT_EQ(f.form.StatusPanel(0)->text(),
+            QStringLiteral("Refrain  ") + GetText(343) + QLatin1Char(' '));
+  QTest::mouseMove(strip, QPoint(x + 200, 8));
+  EXPECT_EQ(f.form.StatusPanel(0)->text(), QString());
+  QTest::mouseMove(strip, QPoint(x, 8));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(strip, &leave);
+  EXPECT_EQ(f.form.StatusPanel(0)->text(), QString());
 }
 
 TEST(Arranger, TheLocatorDraggedAgainstAnEdgeScrollsTheSlice) {

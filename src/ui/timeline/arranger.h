@@ -299,6 +299,8 @@ class TArrangerForm : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Status panel 0 over LocatorPanel1: the list marker at X, its name and kind.
+  QString MarkerHoverText(int X) const;
 
  private:
   void CreateTracks();

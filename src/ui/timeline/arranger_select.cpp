@@ -16,6 +16,7 @@
 #include "show/cue.h"
 #include "show/dia.h"
 #include "show/diatrack.h"
+#include "show/markeredit.h"
 #include "show/sample.h"
 #include "show/show.h"
 #include "strings/gettext.h"
@@ -57,8 +58,13 @@ bool TArrangerForm::eventFilter(QObject* watched, QEvent* event) {
     for (TBasePanel* p : {static_cast<TBasePanel*>(locator1_), static_cast<TBasePanel*>(timePanel_),
                           static_cast<TBasePanel*>(locator2_), static_cast<TBasePanel*>(dummy_)})
       if (watched == p) return StripPress(p, static_cast<QMouseEvent*>(event));
+  } else if (event->type() == QEvent::MouseMove && watched == locator1_) {
+    // Over the marker strip the status names the marker under the mouse.
+    const auto* e = static_cast<QMouseEvent*>(event);
+    if (e->buttons() == Qt::NoButton)
+      status_[0]->setText(MarkerHoverText(e->position().toPoint().x()));
   } else if (event->type() == QEvent::Leave) {
-    if (qobject_cast<TMediaPanel*>(watched)) status_[0]->clear();
+    if (qobject_cast<TMediaPanel*>(watched) || watched == locator1_) status_[0]->clear();
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -137,6 +143,13 @@ QString TArrangerForm::HoverText(int Track, int32_t T) const {
       break;
   }
   return {};
+}
+
+QString TArrangerForm::MarkerHoverText(int X) const {
+  const int i = locator1_->ListMarkerAt(X);
+  if (i < 0) return {};
+  const TMarker& m = show_.Markers()[i];
+  return m.Name + QStringLiteral("  ") + MarkerTypeText(m);
 }
 
 void TArrangerForm::TrackPanelMouseMove(TMediaPanel* Sender, QPoint Pos) {
