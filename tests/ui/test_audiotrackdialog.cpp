@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "playback/showplayer.h"
+#include "playback/transport.h"
 #include "show/audiotrack.h"
 #include "show/show.h"
 #include "show/showedit.h"
@@ -116,6 +118,19 @@ TEST(AudioTrackDialog, OpensFromTheHeaderMenuWithTheTrack) {
   EXPECT_EQ(f.form.trackDialogShown, 1);
   EXPECT_EQ(f.State(), (TTrackState{8000, -1000, true, QStringLiteral("Musik")}));
   EXPECT_EQ(f.form.Show().Undo().Count(), 0);
+}
+
+TEST(AudioTrackDialog, NothingOpensWhileTheShowPlays) {
+  TTrackDialogFixture f;
+  f.form.trackDialog = [](TAudioTrackDialog& D) { QTest::keyClick(&D, Qt::Key_Escape); };
+  ASSERT_TRUE(f.form.StartPlay());
+  ASSERT_TRUE(f.form.Player().Transport().Playing());
+  emit f.form.Arranger().OnEditorRequested(TArrangerForm::ekAudioTrack, TTrackDialogFixture::kTrack,
+                                           0);
+  EXPECT_EQ(f.form.trackDialogShown, 0);
+  f.form.StopPlay();
+  f.Open();
+  EXPECT_EQ(f.form.trackDialogShown, 1);
 }
 
 TEST(AudioTrackDialog, GainLabelFollowsTheSliders) {

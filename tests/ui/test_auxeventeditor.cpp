@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <functional>
 
+#include "playback/showplayer.h"
+#include "playback/transport.h"
 #include "show/auxcue.h"
 #include "show/auxtrack.h"
 #include "show/show.h"
@@ -125,6 +127,20 @@ TEST(AuxEventEditor, OpensFromDoubleClickAndFromTheMenu) {
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(f.form.Show().Undo().Count(), 0);
   EXPECT_FALSE(f.form.Show().Modified());
+}
+
+TEST(AuxEventEditor, NothingOpensWhileTheShowPlays) {
+  TAuxEditorFixture f;
+  f.form.auxEditor = [](TAuxEventEditor& E) { AuxClick(E, "BtnCancel"); };
+  ASSERT_TRUE(f.form.StartPlay());
+  ASSERT_TRUE(f.form.Player().Transport().Playing());
+  // Neither the double click nor a request that reaches the main window.
+  QTest::mouseDClick(f.Panel(), Qt::LeftButton, {}, f.At());
+  emit f.form.Arranger().OnEditorRequested(TArrangerForm::ekAuxEvent, kFirstAuxTrackIndex + 1, 0);
+  EXPECT_EQ(f.form.auxEditorShown, 0);
+  f.form.StopPlay();
+  emit f.form.Arranger().OnEditorRequested(TArrangerForm::ekAuxEvent, kFirstAuxTrackIndex + 1, 0);
+  EXPECT_EQ(f.form.auxEditorShown, 1);
 }
 
 struct TAuxEditorCase {

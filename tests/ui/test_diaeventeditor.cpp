@@ -258,6 +258,27 @@ TEST(DiaEventEditor, OkWritesTheWorkingCopyAsOneStep) {
   }
 }
 
+TEST(DiaEventEditor, SecondsModeShowsAndReadsSecondsAndHundredths) {
+  TEditorFixture f;
+  f.form.Settings().Display.SecMode = true;
+  f.form.ApplySettings();
+  f.form.eventEditor = [&](TDiaEventEditor& E) {
+    E.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&E));
+    // Seven digits of hundredths: 12.00 s and a hold of 1.00 s.
+    EXPECT_EQ(E.TimeEdit(TDiaEventEditor::tfStart)->text().trimmed(), QStringLiteral("00012.00"));
+    EXPECT_EQ(E.TimeEdit(TDiaEventEditor::tfHold)->text().trimmed(), QStringLiteral("00001.00"));
+    // 123.45 s, read without the minutes rule.
+    TypeTime(E, "MEStart", "0012345");
+    QTest::keyClick(E.TimeEdit(TDiaEventEditor::tfStart), Qt::Key_Tab);
+    Click(E, "BtnOK");
+  };
+  f.DoubleClick(2);
+  ASSERT_EQ(f.form.eventEditorShown, 1);
+  EXPECT_EQ(f.Track().Cue(2)->Start, 123450);
+  EXPECT_EQ(f.Track().Cue(2)->FadeOutEnd, 126450);
+}
+
 TEST(DiaEventEditor, RefusedValuesAreToldAndNeverWritten) {
   TEditorFixture f;
   f.form.eventEditor = [&](TDiaEventEditor& E) {
