@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -330,7 +329,8 @@ TEST(TrayEdit, RemoveAndDeleteOfAPoolSlide) {
     TShow& s = *f.show;
     RemovePoolSlide(s, 0);
     EXPECT_EQ(s.DiaTrack(2).Count(), 0);
-    EXPECT_TRUE(s.Dias().IsEmpty(-1, 0));  // slot 1..3 were empty
+    EXPECT_TRUE(s.Dias().IsEmpty(-1, 0));  // slots 1..3 were empty
+    EXPECT_EQ(f.x4->Position(), 3);
   }
   {
     // The tray editor's remove deletes and closes the gap.
@@ -389,7 +389,10 @@ TEST(TrayEdit, PoolSlideOntoOccupiedTraySlot) {
 TEST(TrayEdit, CopyGetsANewSlideAndPicture) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString oldDir = TDia::PictureDir();
+  struct TDirBack {
+    QString Dir = TDia::PictureDir();
+    ~TDirBack() { TDia::SetPictureDir(Dir); }
+  } back;
   TDia::SetPictureDir(dir.path());
   TFixture f;
   TShow& s = *f.show;
@@ -413,7 +416,6 @@ TEST(TrayEdit, CopyGetsANewSlideAndPicture) {
   // The copy has no events.
   EXPECT_EQ(EventsUsingSlot(s, -1, 9), 0);
   EXPECT_EQ(EventsUsingSlot(s, 0, 1), 2);
-  TDia::SetPictureDir(oldDir);
 }
 
 // "Select unfixed" then "delete the selection" answered No: only the unfixed
