@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "show/dias.h"
 
@@ -45,6 +46,14 @@ std::array<QString, 3> SlotStatusTexts(const TShow& Show, const QStringList& Scr
 bool AnySelected(const TShow& Show, TSlideScope Scope);
 // How many selected slides of the scope events use.
 int SelectedInUse(const TShow& Show, TSlideScope Scope);
+// The slots of the selected slides of the scope, trays in order, positions
+// ascending.
+std::vector<TSlotRef> SelectedSlots(const TShow& Show, TSlideScope Scope);
+// The first occupied position of t among From, From + Step, From + 2 * Step,
+// ... inside the tray (or the pool); -1 when there is none. Step != 0. The
+// light table's arrow keys: Step 1 / -1 from the next / previous slot, the
+// number of columns (negative upwards) from the slot a row away.
+int FindOccupied(const TShow& Show, int t, int From, int Step);
 
 // --- selection (no undo step) -------------------------------------------------
 
@@ -56,6 +65,9 @@ void SelectTray(TShow& Show, int t);
 // Every slide of the scope deselected except the one in (t, p), which is
 // selected when the slot holds one.
 void SelectOnly(TShow& Show, TSlideScope Scope, int t, int p);
+// Every slide of t: Selected := its position lies between From and To
+// (either order, both included). A Shift press: one call per tray row.
+void SelectRange(TShow& Show, int t, int From, int To);
 
 // --- single slots -------------------------------------------------------------
 

@@ -499,6 +499,43 @@ TEST(TrayEdit, SelectionIsNoEdit) {
   EXPECT_FALSE(s.Modified());
 }
 
+// A Shift press selects a range and deselects the rest of that tray.
+TEST(TrayEdit, SelectRangeAndSelectedSlots) {
+  TShow s;
+  for (int p : {2, 5, 9, 17, 18}) PutSlide(s, -1, p);
+  PutSlide(s, 0, 7)->Selected = true;
+  s.Dias().SetSelected(-1, 18, true);
+  SelectRange(s, -1, 17, 5);
+  EXPECT_EQ(SelectedSlots(s, TSlideScope::Pool),
+            (std::vector<TSlotRef>{{-1, 5}, {-1, 9}, {-1, 17}}));
+  EXPECT_EQ(SelectedSlots(s, TSlideScope::Trays), (std::vector<TSlotRef>{{0, 7}}));
+  EXPECT_EQ(s.Undo().Count(), 0);
+}
+
+// The light table's arrow keys look for the next occupied slot.
+TEST(TrayEdit, FindOccupied) {
+  TShow s;
+  for (int p : {0, 3, 12, 3999}) PutSlide(s, -1, p);
+  struct TCase {
+    int from, step, found;
+  };
+  const TCase cases[] = {
+      {4, 1, 12},
+      {2, -1, 0},
+      {3 + 9, 9, 12},
+      {3 - 9, -9, -1},
+      // Ten columns, below the last occupied row: nothing.
+      {12 + 10, 10, -1},
+      {13, 1, 3999},
+      {3999, 1, 3999},
+      {4000, 1, -1},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(FindOccupied(s, -1, c.from, c.step), c.found) << c.from << " " << c.step;
+  EXPECT_EQ(FindOccupied(s, 0, 0, 1), -1);
+  EXPECT_EQ(FindOccupied(s, -1, 0, 0), -1);
+}
+
 TEST(TrayEdit, FixedRangeInEitherOrder) {
   TFixture f;
   TShow& s = *f.show;
