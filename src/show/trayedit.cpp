@@ -33,7 +33,7 @@ int TraySlotCount(int t) {
   return t < 0 ? kPoolSlots : kTraySlots;
 }
 
-// Calls F(t, p, Slide) for every occupied slot of the scope.
+// Calls Fn(t, p, Slide) for every occupied slot of the scope.
 template <typename F>
 void ForEachScopeSlide(const TShow& Show, TSlideScope Scope, F&& Fn) {
   const TDias& dias = Show.Dias();

@@ -82,11 +82,12 @@ int DeleteSlideAt(TShow& Show, int t, int p);
 // with its standard title in it. False (nothing changed) otherwise.
 bool InsertSlideAt(TShow& Show, int t, int p);
 // "Diaremove" of the tray editor: DeleteSlideAt, then the following slides
-// move one position down (CloseGap).
+// move one position down (CloseGap); on an empty slot only the latter.
 void RemoveTraySlide(TShow& Show, int t, int p);
 // "Diaremove" of the light table: the slide's events are deleted, the slide
-// is freed without going to DeletedPictureIDs (its picture file stays), and
-// the following pool slides move one slot down.
+// is freed without going to DeletedPictureIDs (its picture file stays, also
+// when redo takes the slide away again), and the following pool slides move
+// one slot down; on an empty slot only the latter.
 void RemovePoolSlide(TShow& Show, int p);
 // InsertGap when the last slot of t is free; false (nothing changed) otherwise.
 bool InsertGapAt(TShow& Show, int t, int p);
@@ -97,8 +98,8 @@ void ToggleFixed(TShow& Show, int t, int p);
 void SetFixedRange(TShow& Show, int t, int From, int To, bool Fixed);
 void SetSlideScreen(TShow& Show, int t, int p, int Screen);
 // The title editor's edit: an empty slot first gets a new slide without a
-// standard title; the title is replaced when it differs. True when anything
-// changed.
+// standard title; the title is replaced when it differs. An empty title for
+// an empty slot makes no slide. True when anything changed.
 bool SetSlotTitle(TShow& Show, int t, int p, const QString& Title);
 // The slide's SourcePath; the picture caches forget the slide's picture.
 // False (nothing changed) for an empty slot or an unchanged path.

@@ -269,6 +269,10 @@ TEST(TrayEdit, GapsShiftSlidesAndNewSlidesGetStandardTitles) {
   EXPECT_EQ(f.a5->Position(), 6);
   EXPECT_TRUE(CloseGapAt(s, 0, 4));
   EXPECT_EQ(f.a5->Position(), 5);
+  // Removing at an empty slot only closes the gap.
+  RemoveTraySlide(s, 0, 4);
+  EXPECT_EQ(f.a5->Position(), 4);
+  EXPECT_EQ(s.Dias().Count(), 9);
   // Pool gaps move pool slides.
   EXPECT_TRUE(InsertGapAt(s, -1, 4));
   EXPECT_TRUE(s.Dias().IsEmpty(-1, 4));
