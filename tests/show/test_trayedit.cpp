@@ -313,6 +313,12 @@ TEST(TrayEdit, RemoveAndDeleteOfAPoolSlide) {
     s.Undo().Undo();
     s.Undo().Redo();
     EXPECT_FALSE(NotedDeleted(s, id));
+    // Brought back and then deleted, its picture does go, redo or not.
+    s.Undo().Undo();
+    EXPECT_EQ(DeleteSlideAt(s, -1, 4), 0);
+    s.Undo().Undo();
+    s.Undo().Redo();
+    EXPECT_TRUE(NotedDeleted(s, id));
   }
   {
     TFixture f;
