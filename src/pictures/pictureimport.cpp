@@ -15,6 +15,7 @@
 #include "show/dias.h"
 #include "show/show.h"
 #include "show/showedit.h"
+#include "strings/gettext.h"
 
 namespace kadrin {
 
@@ -167,7 +168,7 @@ TPictureImportResult ImportPictures(TShow& Show, int t, int p, const QStringList
   }
 
   // The slides take their pictures in file order, all in one undo step.
-  TShowEdit edit(Show, QStringLiteral("Bilder importieren"));
+  TShowEdit edit(Show, GetText(296));
   edit.Slides();
   const int last = LastSlotOf(t);
   int slot = p;

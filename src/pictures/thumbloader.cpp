@@ -73,7 +73,8 @@ struct TThumbLoader::TImpl {
       Running[request.ID] = serial;
       QObject* receiver = &Receiver;
       Pool.start([this, receiver, id = request.ID, file = request.File, serial] {
-        QImage thumb = MakeDiaThumb(file);
+        // In the format the grids draw fastest.
+        QImage thumb = MakeDiaThumb(file).convertToFormat(QImage::Format_RGB32);
         // The loader waits for its workers before it goes, so the receiver
         // is still there; the result is handled on its thread.
         QMetaObject::invokeMethod(
