@@ -30,7 +30,6 @@ struct TImportJob {
   QString Title;   // the title a slide without one takes
   QString Source;  // SourcePath for a bitmap, empty for a slide picture file
   QString Error;   // why it failed (German), empty when it is no picture type
-  bool Done = false;
   bool Skipped = false;  // not converted: the slots were already full
 };
 
@@ -97,7 +96,6 @@ bool ConvertAll(std::vector<TImportJob>& Jobs, int Capacity,
       }
       {
         std::lock_guard lock(mutex);
-        job.Done = true;
         ++finished;
       }
       wake.notify_all();

@@ -70,7 +70,8 @@ TPictureImportResult ImportPicturesInteractive(QWidget* Parent, TShow& Show, int
       cancel->setToolTip(
           QStringLiteral("Bricht den Import ab; kein Dia und kein Bild bleibt davon zurück"));
     }
-    progress->setWindowModality(Qt::WindowModal);
+    // The show must not change under the import: every window waits.
+    progress->setWindowModality(Qt::ApplicationModal);
     progress->setAutoClose(false);
     progress->setAutoReset(false);
     progress->setMinimumDuration(0);
