@@ -241,15 +241,14 @@ TEST_F(PictureImport, GridThumbnailIsDrawnOnceItIsLoadedAndAgainAfterForget) {
   // the ones already on a worker arrive; drawn again, the others load too.
   loader.ForgetAll();
   heard.clear();
+  const size_t running = static_cast<size_t>(std::max(1, QThread::idealThreadCount()));
   std::vector<TDia> many;
-  for (uint32_t id = 0x100; id < 0x100 + 12; ++id) {
+  for (uint32_t id = 0x100; many.size() < 2 * running + 10; ++id) {
     many.emplace_back(id);
     Store(id, static_cast<int>(id));
   }
   for (const TDia& d : many) EXPECT_FALSE(draw(d));
   loader.CancelPending();
-  const size_t running = static_cast<size_t>(std::max(1, QThread::idealThreadCount()));
-  ASSERT_LT(running, many.size());
   WaitFor([&] { return heard.size() >= running; });
   QElapsedTimer settle;
   settle.start();
@@ -258,9 +257,14 @@ TEST_F(PictureImport, GridThumbnailIsDrawnOnceItIsLoadedAndAgainAfterForget) {
   std::vector<uint32_t> first;
   for (size_t i = 0; i < running; ++i) first.push_back(many[i].ID);
   EXPECT_EQ(heard, first);
+  heard.clear();
   for (const TDia& d : many) draw(d);
-  EXPECT_TRUE(WaitFor([&] { return heard.size() == many.size(); }));
+  EXPECT_TRUE(WaitFor([&] { return heard.size() == many.size() - running; }));
   for (const TDia& d : many) EXPECT_TRUE(draw(d));
+  // The first slides of this round went straight to the idle workers; of the
+  // ones that had to wait, the newest came first, long before the oldest.
+  const auto position = [&](uint32_t ID) { return std::find(heard.begin(), heard.end(), ID); };
+  EXPECT_LT(position(many.back().ID), position(many[2 * running].ID));
   loader.Unsubscribe(listener);
 }
 
