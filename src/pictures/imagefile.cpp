@@ -11,7 +11,7 @@ namespace {
 
 // The largest power-of-two reduction, up to 1/8 as JPEG decoders do it
 // cheaply, that keeps the image at least Needed (turned either way).
-QSize ReducedSize(QSize Size, QSize Needed) {
+QSize ReducedDecodeSize(QSize Size, QSize Needed) {
   if (!Needed.isValid() || Needed.isEmpty() || !Size.isValid()) return {};
   const int small = std::min(Needed.width(), Needed.height());
   const int large = std::max(Needed.width(), Needed.height());
@@ -46,7 +46,7 @@ QImage ReadFrom(QImageReader& reader, const QString& shownName, QString& error, 
   // Only a decoder that reduces while decoding; Qt would otherwise decode
   // the whole image and scale it itself, which gains nothing.
   if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
-    const QSize reduced = ReducedSize(size, needed);
+    const QSize reduced = ReducedDecodeSize(size, needed);
     if (reduced.isValid()) reader.setScaledSize(reduced);
   }
   QImage image = reader.read();

@@ -30,7 +30,7 @@ QString PictureOpenFilter() {
       .arg(patterns.join(QLatin1Char(' ')));
 }
 
-QString ImportReport(const TPictureImportResult& Result) {
+QString PictureImportReport(const TPictureImportResult& Result) {
   QStringList parts;
   if (!Result.Failed.isEmpty()) {
     QStringList named = Result.Failed.mid(0, kNamedFailures);
@@ -92,7 +92,7 @@ TPictureImportResult ImportPicturesInteractive(QWidget* Parent, TShow& Show, int
   progress.reset();
 
   if (result.Cancelled) return result;
-  const QString text = ImportReport(result);
+  const QString text = PictureImportReport(result);
   if (!text.isEmpty()) {
     QMessageBox box(result.Slots.empty() ? QMessageBox::Warning : QMessageBox::Information,
                     GetText(296), text, QMessageBox::Ok, Parent);
