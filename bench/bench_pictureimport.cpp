@@ -1,7 +1,8 @@
 // Importing camera photos into the pool: ten JPEGs of 4000 x 3000 pixels
 // (12 megapixels) per run, converted on every core into slide pictures and
 // placed in one undo step. The figure that matters is the wall-clock time per
-// ten photos (the "s_per_10_photos" counter); the photos are written once per
+// ten photos (the "s_per_10_photos" counter), with "cores_busy" telling how
+// many cores the conversion kept working; the photos are written once per
 // run into a temporary folder.
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <random>
 
@@ -72,13 +75,19 @@ TPhotoFolder& Folder() {
 void BM_ImportTwelveMegapixelPhotos(benchmark::State& State) {
   TPhotoFolder& folder = Folder();
   int round = 0;
+  double cpu = 0;
+  double wall = 0;
   for (auto _ : State) {
     State.PauseTiming();
     auto show = std::make_unique<TShow>();
     const QStringList files = folder.Files.mid((round++ % 2) * kPerRun, kPerRun);
     State.ResumeTiming();
+    const std::clock_t cpuStart = std::clock();
+    const auto wallStart = std::chrono::steady_clock::now();
     const TPictureImportResult result =
         ImportPictures(*show, -1, 0, files, TImportPlacement::FreeSlots);
+    cpu += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (result.Slots.size() != static_cast<size_t>(kPerRun)) {
       State.SkipWithError("not every photo was imported");
       break;
@@ -93,6 +102,8 @@ void BM_ImportTwelveMegapixelPhotos(benchmark::State& State) {
   State.counters["s_per_10_photos"] =
       benchmark::Counter(static_cast<double>(State.iterations()) * kPerRun / 10.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Processor time of all threads over wall time: 2 when both cores work.
+  State.counters["cores_busy"] = wall > 0 ? cpu / wall : 0;
   State.SetItemsProcessed(State.iterations() * kPerRun);
 }
 BENCHMARK(BM_ImportTwelveMegapixelPhotos)
