@@ -1,5 +1,6 @@
 #include "ui/pictures/pictureimportdialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -97,7 +98,14 @@ TPictureImportResult ImportPicturesInteractive(QWidget* Parent, TShow& Show, int
     QMessageBox box(result.Slots.empty() ? QMessageBox::Warning : QMessageBox::Information,
                     GetText(296), text, QMessageBox::Ok, Parent);
     box.setAccessibleName(QStringLiteral("Ergebnis des Bildimports"));
-    box.setInformativeText(QStringLiteral("%1 Bilder wurden importiert.").arg(result.Slots.size()));
+    box.setInformativeText(
+        result.Slots.size() == 1
+            ? QStringLiteral("Ein Bild wurde importiert.")
+            : QStringLiteral("%1 Bilder wurden importiert.").arg(result.Slots.size()));
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+      ok->setAccessibleName(QStringLiteral("OK"));
+      ok->setToolTip(QStringLiteral("Schließt die Meldung"));
+    }
     box.exec();
   }
   return result;
