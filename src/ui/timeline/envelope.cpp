@@ -174,14 +174,13 @@ void TEnvelope::PaintPoints(QPainter& P) const {
     }
     P.setPen(selected ? selectedColor_ : lineColor_);
     P.setBrush(selected ? selectedColor_ : pointColor_);
-    // The outline is drawn on the last row and column inside r.
-    const QRect outline = r.adjusted(0, 0, -1, -1);
     if (kind_ == ekCircle) {
       P.setRenderHint(QPainter::Antialiasing, true);
-      P.drawEllipse(outline);
+      P.drawEllipse(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
       P.setRenderHint(QPainter::Antialiasing, false);
     } else {
-      P.drawRect(outline);
+      // The outline's last row and column lie inside r.
+      P.drawRect(r.adjusted(0, 0, -1, -1));
     }
   }
   P.setBrush(Qt::NoBrush);
@@ -303,6 +302,7 @@ void TEnvelope::PressOnPoint(int i, Qt::KeyboardModifiers Mods, bool Double) {
   pressed_ = i;
   dragging_ = true;
   pointDrag_ = true;
+  moved_ = false;
   DoTrackBegin();
   limits_ = data_.DragLimits();
   anchorX_ = Points()[i].X;
@@ -353,6 +353,7 @@ void TEnvelope::mouseMoveEvent(QMouseEvent* event) {
     if (dx != 0 || dy != 0) {
       // Moved: the press no longer means "only this one".
       selectOnRelease_ = false;
+      moved_ = true;
       data_.MoveSelected(static_cast<int32_t>(dx), static_cast<int32_t>(dy));
       anchorX_ += dx;
       anchorY_ += dy;
@@ -393,7 +394,7 @@ void TEnvelope::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = -1;
     DoTrackEnd();
     emit OnChange(this);
-    emit OnEdited(this);
+    if (moved_) emit OnEdited(this);
     return;
   }
   rubber_ = QRect();

@@ -74,8 +74,8 @@ class TEnvelope : public TBasePanel {
   // Kind 2: the owner draws point Index into Rect.
   void OnDrawPoint(TEnvelope* Sender, QPainter* Painter, int Index, bool Selected,
                    const QRect& Rect);
-  // The user changed the points: a point drag ended, or a double click
-  // inserted or deleted.
+  // The user changed the points: a point drag that moved something ended,
+  // or a double click inserted or deleted.
   void OnEdited(TEnvelope* Sender);
 
  protected:
@@ -116,6 +116,7 @@ class TEnvelope : public TBasePanel {
   bool selectOnRelease_ = false;
   bool dragging_ = false;
   bool pointDrag_ = false;
+  bool moved_ = false;
   int64_t anchorX_ = 0;
   int64_t anchorY_ = 0;
   TEnvelopeDragLimits limits_;
