@@ -246,6 +246,15 @@ TEST(CurveEditor, OkWritesEveryCurveAsOneUndoStep) {
     EXPECT_EQ(E.windowTitle(), QStringLiteral("Envelope-Editor"));
     EXPECT_EQ(E.Tabs()->count(), kCurveCount);
     EXPECT_EQ(E.Tabs()->tabText(14), QStringLiteral("ENV15"));
+    // Every control says what it is (the tab bar's scroll arrows are Qt's).
+    for (const QWidget* w : E.findChildren<QWidget*>()) {
+      if (w->parentWidget() == E.Tabs()) continue;
+      if (!qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QLineEdit*>(w) &&
+          !qobject_cast<const QTabBar*>(w) && !qobject_cast<const TEnvelope*>(w))
+        continue;
+      EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+      EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    }
     const TEnvelope& p = *E.Panel();
     y40 = p.PixelToY(p.YToPixel(40));
     const int y200 = p.PixelToY(p.YToPixel(200));
