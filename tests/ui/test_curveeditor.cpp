@@ -158,6 +158,15 @@ TEST(EnvelopePanel, DrawsItsPoints) {
     EXPECT_EQ(img.pixelColor(61, 140), back) << c.what;
     EXPECT_EQ(img.pixelColor(65, 151), back) << c.what;
   }
+  // At twice the pixel ratio everything is twice as large at twice the place.
+  f.panel.SetKind(TEnvelope::ekSquare);
+  f.panel.Data().SetSelected(1, false);
+  const QImage big = f.panel.Picture(2.0);
+  ASSERT_EQ(big.size(), f.panel.size() * 2);
+  EXPECT_EQ(big.pixelColor(122, 302), Qt::white);
+  EXPECT_EQ(big.pixelColor(119, 299), Qt::white);
+  EXPECT_EQ(big.pixelColor(116, 300), Qt::black);
+  EXPECT_EQ(big.pixelColor(122, 290), back);
 }
 
 // ------------------------------------------------------- the curve editor

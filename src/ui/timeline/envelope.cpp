@@ -186,10 +186,11 @@ void TEnvelope::PaintPoints(QPainter& P) const {
   P.setBrush(Qt::NoBrush);
 }
 
-QImage TEnvelope::Picture() const {
-  QImage image(size(), QImage::Format_RGB32);
+QImage TEnvelope::Picture(qreal Dpr) const {
+  QImage image(size() * Dpr, QImage::Format_RGB32);
+  image.setDevicePixelRatio(Dpr);
   QPainter p(&image);
-  p.fillRect(image.rect(), Color());
+  p.fillRect(rect(), Color());
   p.save();
   p.setClipRect(InnerRect());
   if (drawBaseLine_)
@@ -208,7 +209,7 @@ QImage TEnvelope::Picture() const {
 
 void TEnvelope::paintEvent(QPaintEvent*) {
   // Drawn aside first, then shown in one step.
-  const QImage picture = Picture();
+  const QImage picture = Picture(devicePixelRatioF());
   QPainter p(this);
   p.drawImage(0, 0, picture);
 }

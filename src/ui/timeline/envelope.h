@@ -66,8 +66,8 @@ class TEnvelope : public TBasePanel {
   // The point being dragged, -1 while none is.
   int DragIndex() const { return pointDrag_ ? pressed_ : -1; }
 
-  // The panel's picture as it is painted.
-  QImage Picture() const;
+  // The panel's picture as it is painted, at the given pixel ratio.
+  QImage Picture(qreal Dpr = 1.0) const;
 
  signals:
   void OnChange(TEnvelope* Sender);
