@@ -29,6 +29,7 @@
 #include "ui/shell/envelopeform.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/envelope.h"
+#include "ui/timeline/mediapanel.h"
 #include "ui/timeline/timepanel.h"
 
 namespace kadrin {
@@ -249,6 +250,15 @@ void Rename(TEnvelopeForm& E, const QString& Name) {
 
 TEST(CurveEditor, OkWritesEveryCurveAsOneUndoStep) {
   TCurveFormFixture f;
+  // The slide track draws the curve of the first event's fade-in.
+  f.form.Settings().General.CueSignalMode = 2;
+  f.form.ApplySettings();
+  TMediaPanel* track = f.form.Arranger().TrackPanel(kFirstSlideTrackIndex);
+  auto fadeIn = [track] {
+    const int x1 = track->TimeToPixelClamped(1000), x2 = track->TimeToPixelClamped(2100);
+    return track->grab(QRect(x1, 0, x2 - x1 + 1, track->height())).toImage();
+  };
+  const QImage drawnBefore = fadeIn();
   // The values the panel's pixels give for 40 and 200, and 200 raised.
   int y40 = 0, raised = 0;
   f.form.envelopeForm = [&](TEnvelopeForm& E) {
@@ -285,9 +295,11 @@ TEST(CurveEditor, OkWritesEveryCurveAsOneUndoStep) {
   EXPECT_EQ(now.Curve(3)->Values[3], raised);
   EXPECT_EQ(*now.Curve(2), *f.before.Curve(2));
   EXPECT_TRUE(f.form.Show().Modified());
+  EXPECT_NE(fadeIn(), drawnBefore);
   ASSERT_EQ(f.form.Show().Undo().Count(), 1);
   f.form.MenuAction(QStringLiteral("Rueckgaengig1"))->trigger();
   EXPECT_EQ(f.form.Show().Curves(), f.before);
+  EXPECT_EQ(fadeIn(), drawnBefore);
 }
 
 TEST(CurveEditor, LeavingWithChangesAsks) {
