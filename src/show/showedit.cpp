@@ -125,8 +125,11 @@ struct TShowEdit::TSnapshot {
   std::vector<TAuxTrackSnap> Aux;
   std::optional<std::vector<TMarker>> Markers;
   std::optional<std::vector<TDias::TSlot>> Slides;
+  std::optional<TCurveTable> Curves;
 
-  bool Empty() const { return Dia.empty() && Audio.empty() && Aux.empty() && !Markers && !Slides; }
+  bool Empty() const {
+    return Dia.empty() && Audio.empty() && Aux.empty() && !Markers && !Slides && !Curves;
+  }
 
   void TakeTrack(const TShow& Show, int Index) {
     if (Index >= kFirstAuxTrackIndex) {
@@ -157,6 +160,10 @@ struct TShowEdit::TSnapshot {
     if (!Slides) Slides = Show.Dias().SaveState();
   }
 
+  void TakeCurves(const TShow& Show) {
+    if (!Curves) Curves = Show.Curves();
+  }
+
   // A snapshot of the same parts as this one, as they are now.
   TSnapshot TakeAgain(const TShow& Show) const {
     TSnapshot now;
@@ -165,6 +172,7 @@ struct TShowEdit::TSnapshot {
     for (const auto& s : Aux) now.TakeTrack(Show, kFirstAuxTrackIndex + s.Track);
     if (Markers) now.TakeMarkers(Show);
     if (Slides) now.TakeSlides(Show);
+    if (Curves) now.TakeCurves(Show);
     return now;
   }
 
@@ -207,6 +215,12 @@ struct TShowEdit::TSnapshot {
     }
     if (!Dia.empty() || Slides) Show.BuildAllCueLists();
     if (!Aux.empty()) Show.BuildAuxList();
+    if (Curves) {
+      // The projector lists read the table as they go; only the pictures
+      // of the events that use a curve are out of date.
+      Show.Curves() = *Curves;
+      for (int t = 0; t < kSlideTracks; ++t) Show.DiaTrack(t).RepaintRange(0, kFarRight);
+    }
   }
 
   // Takes the parts of Other this snapshot lacks.
@@ -216,6 +230,7 @@ struct TShowEdit::TSnapshot {
     MergeParts(Aux, Other.Aux, false);
     if (!Markers) Markers = std::move(Other.Markers);
     if (!Slides) Slides = std::move(Other.Slides);
+    if (!Curves) Curves = std::move(Other.Curves);
   }
 
   // Takes every part of Other, over its own.
@@ -225,6 +240,7 @@ struct TShowEdit::TSnapshot {
     MergeParts(Aux, Other.Aux, true);
     if (Other.Markers) Markers = std::move(Other.Markers);
     if (Other.Slides) Slides = std::move(Other.Slides);
+    if (Other.Curves) Curves = std::move(Other.Curves);
   }
 
   template <typename T>
@@ -252,6 +268,10 @@ struct TShowEdit::TSnapshot {
     if (Slides && Same(*Slides, *After.Slides)) {
       Slides.reset();
       After.Slides.reset();
+    }
+    if (Curves && *Curves == *After.Curves) {
+      Curves.reset();
+      After.Curves.reset();
     }
     return !Empty();
   }
@@ -323,9 +343,14 @@ TShowEdit& TShowEdit::Slides() {
   return *this;
 }
 
+TShowEdit& TShowEdit::Curves() {
+  if (!committed_) before_->TakeCurves(show_);
+  return *this;
+}
+
 TShowEdit& TShowEdit::All() {
   for (int i = 0; i < kTrackIndexCount; ++i) Track(i);
-  return Markers().Slides();
+  return Markers().Slides().Curves();
 }
 
 bool TShowEdit::Commit() {

@@ -35,7 +35,9 @@ class TShowEdit {
   TShowEdit& Track(int Index);
   TShowEdit& Markers();
   TShowEdit& Slides();
-  // Every track, the markers and the slide store: a block load.
+  // The fifteen dissolve curves; undoing them repaints every slide track.
+  TShowEdit& Curves();
+  // Every track, the markers, the slide store and the curves: a block load.
   TShowEdit& All();
 
   // Consecutive edits with the same id >= 0 become one step (a slider

@@ -14,6 +14,7 @@
 #include "ui/shell/audiotrackdialog.h"
 #include "ui/shell/auxeventeditor.h"
 #include "ui/shell/diaeventeditor.h"
+#include "ui/shell/envelopeform.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
@@ -52,6 +53,9 @@ class TScriptedForm : public TMainForm {
   // Works the audio track dialog, shown on the screen, and closes it.
   std::function<void(TAudioTrackDialog&)> trackDialog;
   int trackDialogShown = 0;
+  // Works the curve editor, shown on the screen, and closes it.
+  std::function<void(TEnvelopeForm&)> envelopeForm;
+  int envelopeFormShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -150,6 +154,17 @@ class TScriptedForm : public TMainForm {
     trackDialog(Dialog);
     EXPECT_FALSE(Dialog.isVisible()) << "the audio track dialog was left open";
     return Dialog.Applied();
+  }
+  bool RunEnvelopeForm(TEnvelopeForm& Form) override {
+    ++envelopeFormShown;
+    if (!envelopeForm) {
+      ADD_FAILURE() << "unexpected curve editor";
+      return false;
+    }
+    Form.show();
+    envelopeForm(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the curve editor was left open";
+    return Form.Applied();
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

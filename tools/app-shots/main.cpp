@@ -2,8 +2,8 @@
 // the arranger and the controller status window on a project, at rest and
 // while playing on the internal clock, every page of the settings dialog, the
 // screen designer, the slide event editor, the aux event editor, the audio
-// track dialog, the virtual screen, the marker list window and the marker
-// editor. kadrin-app-shots DIR PROJECT
+// track dialog, the curve editor, the virtual screen, the marker list window
+// and the marker editor. kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +27,7 @@
 #include "platform/processend.h"
 #include "playback/showplayer.h"
 #include "show/auxtrack.h"
+#include "show/envelope.h"
 #include "show/show.h"
 #include "ui/pictures/virtualscreen.h"
 #include "ui/playback/statuswindow.h"
@@ -34,12 +35,15 @@
 #include "ui/shell/audiotrackdialog.h"
 #include "ui/shell/auxeventeditor.h"
 #include "ui/shell/diaeventeditor.h"
+#include "ui/shell/envelopeform.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
 #include "ui/timeline/arranger.h"
+#include "ui/timeline/envelope.h"
 #include "ui/timeline/markereditor.h"
 #include "ui/timeline/markerfinder.h"
+#include "ui/timeline/timepanel.h"
 #include "ui/widgets/icons.h"
 
 using namespace kadrin;
@@ -291,6 +295,26 @@ bool SaveAudioTrackDialog(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The curve editor on its second curve, shaped into a slow start with one
+// point selected; closed without writing anything back.
+bool SaveCurveEditor(TMainForm& Form, const QString& Dir) {
+  const TTimePanel* ruler = Form.Arranger().TimePanel();
+  TEnvelopeForm editor(Form.Show(), ruler->DispMin(), ruler->DispMax(), &Form);
+  editor.AskClose = [](const QString&) { return QMessageBox::No; };
+  editor.SelectCurve(2);
+  TEnvelopeData& curve = editor.Panel()->Data();
+  curve.Insert({3, 18, false}, false);
+  curve.Insert({6, 95, false}, false);
+  curve.Insert({8, 190, false}, false);
+  curve.SetSelected(2, true);
+  editor.resize(520, 340);
+  editor.show();
+  Wait(300);
+  const bool ok = Save(&editor, Dir, QStringLiteral("curve-editor"));
+  editor.reject();
+  return ok;
+}
+
 // The marker list window on the show's markers, and the marker editor on
 // its second marker, then with a position and a CD-player command it refuses
 // or takes.
@@ -360,6 +384,7 @@ int Run(int argc, char** argv) {
   ok &= SaveEventEditor(form, dir);
   ok &= SaveAuxEditor(form, dir);
   ok &= SaveAudioTrackDialog(form, dir);
+  ok &= SaveCurveEditor(form, dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }

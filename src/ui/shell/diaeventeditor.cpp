@@ -222,8 +222,13 @@ void TDiaEventEditor::CreateControls() {
                         QStringLiteral("Die Blendkurven des Programms bearbeiten"));
   btnKurve_->setEnabled(false);
   grid->addWidget(btnKurve_, row++, 1);
-  connect(btnKurve_, &QPushButton::clicked, this, [this] {
-    if (curveEditor_) curveEditor_();
+  connect(btnKurve_, &QPushButton::clicked, this, [this, curves] {
+    if (!curveEditor_) return;
+    curveEditor_();
+    // The curves may have new names now.
+    if (!curves) return;
+    for (QComboBox* c : {curveIn_, curveOut_})
+      for (int k = 1; k <= kCurveCount; ++k) c->setItemText(k, show_.Curves().Curve(k)->Name);
   });
   columns->addWidget(timeBox);
 

@@ -42,6 +42,7 @@ class TScreenDesigner;
 class TDiaEventEditor;
 class TAuxEventEditor;
 class TAudioTrackDialog;
+class TEnvelopeForm;
 class TToolPanelDragger;
 struct TPresetScreen;
 enum class TExportKind;
@@ -220,6 +221,9 @@ class TMainForm : public QMainWindow {
   virtual bool RunAuxEditor(TAuxEventEditor& Editor);
   // Runs the audio track dialog; true when OK applied it (mainform_trackdialog.cpp).
   virtual bool RunAudioTrackDialog(TAudioTrackDialog& Dialog);
+  // Shows the curve editor modally; true when its curves are to be written
+  // back (mainform_curves.cpp).
+  virtual bool RunEnvelopeForm(TEnvelopeForm& Form);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -283,6 +287,9 @@ class TMainForm : public QMainWindow {
   // The audio track dialog from the audio header's menu (mainform_trackdialog.cpp).
   void ConnectAudioTrackDialog();
   void ShowAudioTrackDialog(int Track);
+  // The curve editor from the "Kurven Editor" button (mainform_curves.cpp).
+  void ConnectCurveEditor();
+  void ShowCurveEditor();
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);

@@ -46,7 +46,12 @@ void TArrangerForm::ApplySettings(const TSettings& S) {
   timePanel_->SetUseHelpLocator(v.ShowHelpLocator);
   for (TMediaPanel* p : tracks_) {
     p->SetUseHelpLocator(v.ShowHelpLocator);
-    if (auto* dia = qobject_cast<TDiaPanel*>(p)) dia->SetAlpin(v.Alpin);
+    if (auto* dia = qobject_cast<TDiaPanel*>(p)) {
+      dia->SetAlpin(v.Alpin);
+      // Only the Varilink signal carries dissolve curves; the events show
+      // theirs only then.
+      dia->SetCurvesAllowed(S.General.CueSignalMode == 2);
+    }
     if (auto* audio = qobject_cast<TAudioPanel*>(p)) {
       audio->SetAlpin(v.Alpin);
       audio->SetWaveForm(!v.WaveFastDisplay);
