@@ -153,6 +153,19 @@ bool TWaveCut::Restore(int64_t From, int64_t To) {
   });
 }
 
+int TWaveCut::InsertPoint(int64_t Position, int32_t Volume) {
+  int index = -1;
+  Step([&] {
+    index = wave_.InsertPoint(Position, Volume);
+    return index >= 0;
+  });
+  return index;
+}
+
+bool TWaveCut::DeletePoint(int Index) {
+  return Step([&] { return wave_.DeletePoint(Index); });
+}
+
 bool TWaveCut::IsCut(int64_t Frame) const {
   for (const TCutRegion& c : wave_.Cuts())
     if (c.Start <= Frame && Frame < c.Start + c.Length) return true;

@@ -36,6 +36,9 @@ class TWaveCut {
   int64_t DataLength() const { return wave_.DataLength(); }
   int32_t SampleRate() const { return wave_.Format().SampleRate; }
 
+  // Every change below is a step of the cutter's undo of its own, unless a
+  // step is open (BeginStep).
+  //
   // In and out as file frames. Each keeps at least one frame between in and
   // out that is not cut; false (and nothing changed) when it would not.
   int64_t InPosition() const { return wave_.StartPosition(); }
@@ -65,12 +68,11 @@ class TWaveCut {
   void SelectPoints(const std::vector<int>& Indexes) { wave_.SelectPoints(Indexes); }
   TSample::TPointRoom SelectedPointRoom() const { return wave_.SelectedPointRoom(); }
   void MovePoints(int64_t Frames, int32_t Volume) { wave_.MovePoints(Frames, Volume); }
-  int InsertPoint(int64_t Position, int32_t Volume) { return wave_.InsertPoint(Position, Volume); }
-  bool DeletePoint(int Index) { return wave_.DeletePoint(Index); }
+  int InsertPoint(int64_t Position, int32_t Volume);
+  bool DeletePoint(int Index);
 
   // The cutter's own undo: every change between BeginStep and EndStep is one
-  // step, recorded when something really changed. Cut, Restore and the in
-  // and out setters are steps of their own when no step is open.
+  // step, recorded when something really changed.
   void BeginStep();
   bool EndStep();
   bool CanUndo() const { return !history_.empty(); }

@@ -17,6 +17,7 @@
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
+#include "ui/shell/wavecutter.h"
 #include "ui/timeline/markereditor.h"
 
 namespace kadrin::test {
@@ -52,6 +53,9 @@ class TScriptedForm : public TMainForm {
   // Works the audio track dialog, shown on the screen, and closes it.
   std::function<void(TAudioTrackDialog&)> trackDialog;
   int trackDialogShown = 0;
+  // Works the wave cutter, shown on the screen, and closes it.
+  std::function<void(TWaveCutterForm&)> waveCutter;
+  int waveCutterShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -150,6 +154,17 @@ class TScriptedForm : public TMainForm {
     trackDialog(Dialog);
     EXPECT_FALSE(Dialog.isVisible()) << "the audio track dialog was left open";
     return Dialog.Applied();
+  }
+  bool RunWaveCutter(TWaveCutterForm& Form) override {
+    ++waveCutterShown;
+    if (!waveCutter) {
+      ADD_FAILURE() << "unexpected wave cutter";
+      return false;
+    }
+    Form.show();
+    waveCutter(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the wave cutter was left open";
+    return Form.result() == QDialog::Accepted;
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

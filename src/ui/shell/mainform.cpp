@@ -214,6 +214,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectEventEditor();
   ConnectAuxEditor();
   ConnectAudioTrackDialog();
+  ConnectWaveCutter();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();

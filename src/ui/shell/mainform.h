@@ -42,6 +42,7 @@ class TScreenDesigner;
 class TDiaEventEditor;
 class TAuxEventEditor;
 class TAudioTrackDialog;
+class TWaveCutterForm;
 class TToolPanelDragger;
 struct TPresetScreen;
 enum class TExportKind;
@@ -220,6 +221,9 @@ class TMainForm : public QMainWindow {
   virtual bool RunAuxEditor(TAuxEventEditor& Editor);
   // Runs the audio track dialog; true when OK applied it (mainform_trackdialog.cpp).
   virtual bool RunAudioTrackDialog(TAudioTrackDialog& Dialog);
+  // Shows the wave cutter modally; true when it closed with OK
+  // (mainform_wavecutter.cpp).
+  virtual bool RunWaveCutter(TWaveCutterForm& Form);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -283,6 +287,11 @@ class TMainForm : public QMainWindow {
   // The audio track dialog from the audio header's menu (mainform_trackdialog.cpp).
   void ConnectAudioTrackDialog();
   void ShowAudioTrackDialog(int Track);
+  // The wave cutter for audio event Index of arranger track Track (0..7):
+  // the preview output is off while it is open, OK is one undo step
+  // (mainform_wavecutter.cpp).
+  void ConnectWaveCutter();
+  void ShowWaveCutter(int Track, int Index);
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);
