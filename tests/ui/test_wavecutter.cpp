@@ -79,8 +79,14 @@ struct TCutterFixture {
 
 // The window as the user has it: shown and active, so its keys work.
 void Activate(TWaveCutterForm& F) {
-  F.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
+  // A tool window the settings opened may still take the activation first.
+  QElapsedTimer wait;
+  wait.start();
+  while (QApplication::activeWindow() != &F && wait.elapsed() < 3000) {
+    F.activateWindow();
+    QTest::qWait(20);
+  }
+  ASSERT_EQ(QApplication::activeWindow(), &F);
   F.View()->setFocus();
 }
 
