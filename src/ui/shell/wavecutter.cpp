@@ -45,7 +45,7 @@ W* CutterDescribed(W* Widget, const char* Name, const QString& Tip) {
 
 TWaveCutterForm::TWaveCutterForm(TWaveCut& Cut, TWavePeaks* Peaks, const QByteArray& DeviceId,
                                  const QString& Title, QWidget* Parent)
-    : QDialog(Parent), cut_(Cut), peaks_(Peaks), preview_(std::make_unique<TWavePreview>()) {
+    : QDialog(Parent), cut_(Cut), preview_(std::make_unique<TWavePreview>()) {
   setObjectName(QStringLiteral("TWaveCutterForm"));
   setWindowTitle(QStringLiteral("Wave-Cutter – ") + Title);
   preview_->DeviceId = DeviceId;
@@ -89,7 +89,7 @@ TWaveCutterForm::TWaveCutterForm(TWaveCut& Cut, TWavePeaks* Peaks, const QByteAr
   QToolButton* zoomAll =
       Tool("BtnZoomAll", QStringLiteral("Ganze Datei"), QStringLiteral("Die ganze Datei zeigen"));
 
-  view_ = new TWaveCutView(cut_, peaks_, this);
+  view_ = new TWaveCutView(cut_, Peaks, this);
   scroll_ = CutterDescribed(new QScrollBar(Qt::Horizontal, this), "WaveScroll",
                             QStringLiteral("Gezeigten Ausschnitt der Datei verschieben"));
   info_ = CutterDescribed(new QLabel(this), "LblInfo",

@@ -154,7 +154,6 @@ class TWaveCutterForm : public QDialog {
   void PlayTick();
 
   TWaveCut& cut_;
-  TWavePeaks* peaks_;
   std::unique_ptr<TWavePreview> preview_;
   TWaveCutView* view_ = nullptr;
   QScrollBar* scroll_ = nullptr;

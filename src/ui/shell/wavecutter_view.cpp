@@ -124,7 +124,9 @@ int TWaveCutView::XOfFrame(int64_t Frame) const {
 
 int64_t TWaveCutView::FrameAtX(int X) const {
   const int64_t span = viewTo_ - viewFrom_;
-  const int64_t f = viewFrom_ + (width() > 0 ? MulDivRound(X, span, width()) : 0);
+  const int64_t w = std::max(width(), 1);
+  // Rounded to the nearest frame; long files have more frames than 32 bits hold.
+  const int64_t f = viewFrom_ + (int64_t{X} * span + (X < 0 ? -w : w) / 2) / w;
   return std::clamp<int64_t>(f, 0, cut_.DataLength());
 }
 
