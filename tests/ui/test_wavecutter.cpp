@@ -280,6 +280,42 @@ TEST(WaveCutter, MarkersTrimAndCancelLeavesTheShow) {
   EXPECT_EQ(f.Event().FadeInEnd(), 1000);  // another length: no fades any more
 }
 
+TEST(WaveCutter, KeysMoveTheCursorSelectAndPlaceInAndOut) {
+  TCutterFixture f;
+  int64_t in = 0, cutFrom = 0, cutTo = 0, out = 0;
+  f.form.waveCutter = [&](TWaveCutterForm& F) {
+    Activate(F);
+    TWaveCutView& v = *F.View();
+    const auto keys = [&](Qt::Key K, Qt::KeyboardModifiers M, int Times) {
+      for (int k = 0; k < Times; ++k) QTest::keyClick(&v, K, M);
+    };
+    keys(Qt::Key_End, {}, 1);
+    EXPECT_EQ(v.SelFrom(), 16000);
+    keys(Qt::Key_Home, {}, 1);
+    keys(Qt::Key_Right, Qt::ControlModifier, 3);
+    in = v.SelFrom();
+    EXPECT_GT(in, 0);
+    ClickCutterButton(F, "BtnInHere");
+    keys(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, 2);
+    cutFrom = v.SelFrom();
+    cutTo = v.SelTo();
+    EXPECT_EQ(cutFrom, in);
+    EXPECT_GT(cutTo, cutFrom);
+    QTest::keyClick(&v, Qt::Key_Delete);
+    keys(Qt::Key_End, {}, 1);
+    keys(Qt::Key_Left, Qt::ControlModifier, 1);
+    out = v.SelFrom();
+    EXPECT_LT(out, 16000);
+    ClickCutterButton(F, "BtnOutHere");
+    ClickCutterButton(F, "OKBtn");
+  };
+  f.DoubleClickEvent();
+  ASSERT_EQ(f.form.waveCutterShown, 1);
+  EXPECT_EQ(f.Event().StartPosition(), in);
+  EXPECT_EQ(f.Event().EndPosition(), out);
+  EXPECT_EQ(f.Event().Cuts(), (std::vector<TCutRegion>{{cutFrom, cutTo - cutFrom}}));
+}
+
 TEST(WaveCutter, MissingFileIsToldAndTheWindowStaysShut) {
   TCutterFixture f;
   ASSERT_TRUE(QFile::remove(f.file));

@@ -9,7 +9,8 @@
 // regions hatched grey; outside in and out dimmed; the envelope as a line
 // with points. Left drag selects, drags the in or out marker or an envelope
 // point; a double click adds an envelope point or removes the one under the
-// pointer (not the first or the last).
+// pointer (not the first or the last). The arrow keys move the cursor (with
+// Shift they select), Home and End go to the in and out point.
 
 #include <QByteArray>
 #include <QDialog>
@@ -83,6 +84,7 @@ class TWaveCutView : public QWidget {
   void mouseMoveEvent(QMouseEvent* E) override;
   void mouseReleaseEvent(QMouseEvent* E) override;
   void mouseDoubleClickEvent(QMouseEvent* E) override;
+  void keyPressEvent(QKeyEvent* E) override;
   void wheelEvent(QWheelEvent* E) override;
   void resizeEvent(QResizeEvent* E) override;
 
@@ -106,6 +108,9 @@ class TWaveCutView : public QWidget {
   int64_t playFrame_ = -1;
   TDrag drag_ = dNone;
   int64_t anchor_ = 0;  // frame under the press
+  // The fixed and the moving end of the selection for the keys.
+  int64_t selAnchor_ = 0;
+  int64_t caret_ = 0;
   int32_t anchorVolume_ = 0;
   int64_t movedFrames_ = 0;  // what a point drag has applied so far
   int32_t movedVolume_ = 0;

@@ -1,5 +1,6 @@
 // The wave cutter's view of the file: drawing, zoom and the mouse.
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,7 +40,8 @@ TWaveCutView::TWaveCutView(TWaveCut& Cut, TWavePeaks* Peaks, QWidget* Parent)
   setObjectName(QStringLiteral("WaveView"));
   setToolTip(QStringLiteral(
       "Wellenform der ganzen Datei: ziehen wählt aus, die Marken Anfang und Ende und die "
-      "Hüllkurvenpunkte lassen sich ziehen, Doppelklick setzt oder entfernt einen Punkt"));
+      "Hüllkurvenpunkte lassen sich ziehen, Doppelklick setzt oder entfernt einen Punkt; "
+      "Pfeiltasten bewegen den Cursor, mit Umschalt wählen sie aus"));
   setAccessibleName(QStringLiteral("Wellenform mit Auswahl, Anfang, Ende und Hüllkurve"));
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(300, 120);
@@ -332,6 +334,7 @@ void TWaveCutView::mousePressEvent(QMouseEvent* E) {
     return;
   }
   drag_ = dSelect;
+  selAnchor_ = caret_ = anchor_;
   SetSelection(anchor_, anchor_);
 }
 
@@ -352,6 +355,7 @@ void TWaveCutView::mouseMoveEvent(QMouseEvent* E) {
   const int64_t frame = FrameAtX(pos.x());
   switch (drag_) {
     case dSelect:
+      caret_ = frame;
       SetSelection(anchor_, frame);
       break;
     case dIn:
@@ -408,6 +412,38 @@ void TWaveCutView::mouseDoubleClickEvent(QMouseEvent* E) {
   }
   if (changed) emit Changed();
   update();
+}
+
+void TWaveCutView::keyPressEvent(QKeyEvent* E) {
+  // The cursor by the keys: a pixel column (ten with Ctrl) or to the in and
+  // out point; Shift stretches the selection instead.
+  const int64_t column = std::max<int64_t>((viewTo_ - viewFrom_) / std::max(width(), 1), 1);
+  const int64_t step = (E->modifiers() & Qt::ControlModifier) ? 10 * column : column;
+  if (!HasSelection()) selAnchor_ = caret_ = selFrom_;
+  int64_t to = caret_;
+  switch (E->key()) {
+    case Qt::Key_Left:
+      to -= step;
+      break;
+    case Qt::Key_Right:
+      to += step;
+      break;
+    case Qt::Key_Home:
+      to = cut_.InPosition();
+      break;
+    case Qt::Key_End:
+      to = cut_.OutPosition();
+      break;
+    default:
+      QWidget::keyPressEvent(E);
+      return;
+  }
+  caret_ = std::clamp<int64_t>(to, 0, cut_.DataLength());
+  if (!(E->modifiers() & Qt::ShiftModifier)) selAnchor_ = caret_;
+  SetSelection(selAnchor_, caret_);
+  const int64_t span = viewTo_ - viewFrom_;
+  if (caret_ < viewFrom_ || caret_ > viewTo_) SetView(caret_ - span / 2, caret_ + span / 2);
+  E->accept();
 }
 
 void TWaveCutView::wheelEvent(QWheelEvent* E) {
