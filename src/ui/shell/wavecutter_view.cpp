@@ -61,8 +61,15 @@ TWaveCutView::~TWaveCutView() {
 }
 
 void TWaveCutView::CheckPeaks() {
-  // Until the cache has the file: its progress, then its picture.
-  if (!peaks_ || peaks_->Ready(cut_.Wave().FileName())) peaksTimer_.stop();
+  // Until the cache has the file (or has given up on it): its progress,
+  // then its picture or why there is none.
+  bool done = true;
+  try {
+    done = !peaks_ || peaks_->Fill(cut_.Wave().FileName(), 0, 0, nullptr, 0);
+  } catch (const EWaveError&) {
+    // The drawing tells it.
+  }
+  if (done) peaksTimer_.stop();
   update();
 }
 
