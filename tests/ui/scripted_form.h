@@ -18,6 +18,7 @@
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
+#include "ui/shell/wavecutter.h"
 #include "ui/timeline/markereditor.h"
 
 namespace kadrin::test {
@@ -56,6 +57,9 @@ class TScriptedForm : public TMainForm {
   // Works the curve editor, shown on the screen, and closes it.
   std::function<void(TEnvelopeForm&)> envelopeForm;
   int envelopeFormShown = 0;
+  // Works the wave cutter, shown on the screen, and closes it.
+  std::function<void(TWaveCutterForm&)> waveCutter;
+  int waveCutterShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -165,6 +169,17 @@ class TScriptedForm : public TMainForm {
     envelopeForm(Form);
     EXPECT_FALSE(Form.isVisible()) << "the curve editor was left open";
     return Form.Applied();
+  }
+  bool RunWaveCutter(TWaveCutterForm& Form) override {
+    ++waveCutterShown;
+    if (!waveCutter) {
+      ADD_FAILURE() << "unexpected wave cutter";
+      return false;
+    }
+    Form.show();
+    waveCutter(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the wave cutter was left open";
+    return Form.result() == QDialog::Accepted;
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

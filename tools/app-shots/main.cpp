@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -25,10 +26,12 @@
 #include "pictures/picturefiles.h"
 #include "pictures/visiblelist.h"
 #include "platform/processend.h"
+#include "platform/wavepeaks.h"
 #include "playback/showplayer.h"
 #include "show/auxtrack.h"
 #include "show/envelope.h"
 #include "show/show.h"
+#include "show/wavecut.h"
 #include "ui/pictures/virtualscreen.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
@@ -39,6 +42,7 @@
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
+#include "ui/shell/wavecutter.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/envelope.h"
 #include "ui/timeline/markereditor.h"
@@ -315,6 +319,39 @@ bool SaveCurveEditor(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The wave cutter on the first sample of the show, with a region cut out, a
+// selection behind it, an envelope point added and the in point moved a
+// little. Closed without OK; a project without samples has no picture.
+bool SaveWaveCutter(TMainForm& Form, const QString& Dir) {
+  TShow& show = Form.Show();
+  int track = 0;
+  while (track < kAudioTracks && show.AudioTrack(track).GetCount() == 0) ++track;
+  if (track == kAudioTracks) {
+    std::printf("no wave-cutter picture: the project has no sample\n");
+    return true;
+  }
+  TWaveCut cut;
+  if (const QString problem = cut.Load(show.AudioTrack(track), 0); !problem.isEmpty()) {
+    std::printf("FAILED the wave cutter refuses the sample: %s\n", qPrintable(problem));
+    return false;
+  }
+  QTemporaryDir cache;
+  TWavePeaks peaks(cache.path());
+  const int64_t n = cut.DataLength();
+  cut.SetInPosition(n / 20);
+  cut.Cut(n * 3 / 10, n * 4 / 10);
+  cut.InsertPoint(n * 6 / 10, 8192);
+  TWaveCutterForm cutter(cut, &peaks, QByteArray(), show.AudioTrack(track).Sample(0)->Title, &Form);
+  cutter.resize(1000, 460);
+  cutter.show();
+  cutter.View()->SetSelection(n * 55 / 100, n * 7 / 10);
+  peaks.Wait(cut.Wave().FileName(), 10000);
+  Wait(400);
+  const bool ok = Save(&cutter, Dir, QStringLiteral("wave-cutter"));
+  cutter.reject();
+  return ok;
+}
+
 // The marker list window on the show's markers, and the marker editor on
 // its second marker, then with a position and a CD-player command it refuses
 // or takes.
@@ -385,6 +422,7 @@ int Run(int argc, char** argv) {
   ok &= SaveAuxEditor(form, dir);
   ok &= SaveAudioTrackDialog(form, dir);
   ok &= SaveCurveEditor(form, dir);
+  ok &= SaveWaveCutter(form, dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }

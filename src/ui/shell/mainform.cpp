@@ -215,6 +215,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectAuxEditor();
   ConnectAudioTrackDialog();
   ConnectCurveEditor();
+  ConnectWaveCutter();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();

@@ -43,6 +43,7 @@ class TDiaEventEditor;
 class TAuxEventEditor;
 class TAudioTrackDialog;
 class TEnvelopeForm;
+class TWaveCutterForm;
 class TToolPanelDragger;
 struct TPresetScreen;
 enum class TExportKind;
@@ -224,6 +225,9 @@ class TMainForm : public QMainWindow {
   // Shows the curve editor modally; true when its curves are to be written
   // back (mainform_curves.cpp).
   virtual bool RunEnvelopeForm(TEnvelopeForm& Form);
+  // Shows the wave cutter modally; true when it closed with OK
+  // (mainform_wavecutter.cpp).
+  virtual bool RunWaveCutter(TWaveCutterForm& Form);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -290,6 +294,11 @@ class TMainForm : public QMainWindow {
   // The curve editor from the "Kurven Editor" button (mainform_curves.cpp).
   void ConnectCurveEditor();
   void ShowCurveEditor();
+  // The wave cutter for audio event Index of arranger track Track (0..7):
+  // the preview output is off while it is open, OK is one undo step
+  // (mainform_wavecutter.cpp).
+  void ConnectWaveCutter();
+  void ShowWaveCutter(int Track, int Index);
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);
