@@ -80,5 +80,56 @@ TEST(ArrangerSlotDrop, ASlotOnAnEventGivesItsSlideElseMakesANewEvent) {
   EXPECT_EQ(f.form.open, 0);
 }
 
+// A slot on the recycler: a slide no event uses goes at once; one that
+// events use only after OK to text 291, and its events with it.
+TEST(ArrangerSlotDrop, TheRecyclerDeletesASlideAndItsEventsAfterOk) {
+  TArrangerFixture f;
+  TDia* used = PutSlide(f.show, 2, 9);
+  f.AddCue(0, 10000, 15000)->Dia = used;
+  f.AddCue(3, 20000, 25000)->Dia = used;
+  TDia* other = PutSlide(f.show, 2, 10);
+  f.AddCue(0, 30000, 35000)->Dia = other;
+  PutSlide(f.show, -1, 4);
+  f.show.BuildAllCueLists();
+  QWidget* bin = f.form.Recycler();
+  const QPoint at(5, 5);
+
+  // An empty slot is refused while dragging.
+  EXPECT_FALSE(DropSlot(bin, at, {2, 11}));
+
+  f.form.answer = QMessageBox::Cancel;
+  ASSERT_TRUE(DropSlot(bin, at, {2, 9}));
+  ASSERT_EQ(f.form.asked.size(), 1u);
+  EXPECT_EQ(f.form.asked[0], GetText(291));
+  EXPECT_EQ(f.form.offered[0], QMessageBox::Ok | QMessageBox::Cancel);
+  EXPECT_EQ(f.show.Dias().GetDia(2, 9), used);
+  EXPECT_EQ(f.show.DiaTrack(0).Count(), 2);
+  EXPECT_EQ(f.show.DiaTrack(3).Count(), 1);
+  EXPECT_EQ(f.show.Undo().Count(), 0);
+
+  f.form.answer = QMessageBox::Ok;
+  ASSERT_TRUE(DropSlot(bin, at, {2, 9}));
+  EXPECT_EQ(f.form.asked.size(), 2u);
+  EXPECT_TRUE(f.show.Dias().IsEmpty(2, 9));
+  ASSERT_EQ(f.show.DiaTrack(0).Count(), 1);
+  EXPECT_EQ(f.show.DiaTrack(0).Cue(0)->Dia, other);
+  EXPECT_EQ(f.show.DiaTrack(3).Count(), 0);
+  EXPECT_EQ(f.show.CueList(2).Count(), 1);
+  EXPECT_EQ(f.show.Undo().Count(), 1);
+
+  // A pool slide no event uses: no question.
+  ASSERT_TRUE(DropSlot(bin, at, {-1, 4}));
+  EXPECT_EQ(f.form.asked.size(), 2u);
+  EXPECT_TRUE(f.show.Dias().IsEmpty(-1, 4));
+
+  // One undo brings the slide and both its events back.
+  f.show.Undo().Undo();
+  f.show.Undo().Undo();
+  EXPECT_FALSE(f.show.Dias().IsEmpty(2, 9));
+  EXPECT_EQ(f.show.DiaTrack(0).Count(), 2);
+  EXPECT_EQ(f.show.DiaTrack(3).Count(), 1);
+  EXPECT_EQ(f.form.open, 0);
+}
+
 }  // namespace
 }  // namespace kadrin::test

@@ -312,6 +312,9 @@ class TArrangerForm : public QWidget {
   // track.
   bool SlotDragOver(TMediaPanel* Target, int X, const QMimeData* Data) const;
   void SlotDragDrop(TMediaPanel* Target, int X, const QMimeData* Data);
+  // A slot holding a slide dropped on the recycler: the slide goes, with its
+  // events after asking.
+  void RecycleSlot(const QMimeData* Data);
   bool DragEventFilter(QObject* Watched, QEvent* Event);
   QMenu* PopupOf(int Track) const;
   void ElementPopup(TMediaPanel* Sender, QPoint GlobalPos);

@@ -15,6 +15,7 @@
 #include "show/sample.h"
 #include "show/show.h"
 #include "show/slotdrop.h"
+#include "show/trayedit.h"
 #include "strings/gettext.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/audiopanel.h"
@@ -27,6 +28,8 @@ namespace kadrin {
 namespace {
 
 inline constexpr char kElementMime[] = "application/x-kadrin-arranger-element";
+// The slide is used by events, which go with it (OK / Cancel).
+constexpr int kTextDeleteUsedSlide = 291;
 
 }  // namespace
 
@@ -275,6 +278,10 @@ void TArrangerForm::TrackDragDrop(TMediaPanel* Target, int X, Qt::KeyboardModifi
 
 bool TArrangerForm::RecyclerDragOver(const QMimeData* Data) const {
   if (Data->hasFormat(QLatin1String(kTrackButtonMime))) return true;
+  TSlotRef slot;
+  bool copy = false;
+  if (ReadSlotMimeData(Data, slot, copy))
+    return !editLocked_ && !show_.Dias().IsEmpty(slot.Tray, slot.Position);
   return Data->hasFormat(QLatin1String(kElementMime)) && dragSource_ == dsTrack;
 }
 
@@ -292,6 +299,10 @@ void TArrangerForm::RecyclerDragDrop(const QMimeData* Data) {
     EndGesture();
     return;
   }
+  if (Data->hasFormat(QLatin1String(kSlideSlotMime))) {
+    RecycleSlot(Data);
+    return;
+  }
   if (!RecyclerDragOver(Data) || currentElement_ < 0) return;
   BeginGesture(QStringLiteral("Löschen"));
   show_.Track(currentTrack_).Delete(currentElement_);
@@ -300,6 +311,21 @@ void TArrangerForm::RecyclerDragDrop(const QMimeData* Data) {
   currentElement_ = -1;
   RepaintTracks();
   EndGesture();
+}
+
+void TArrangerForm::RecycleSlot(const QMimeData* Data) {
+  TSlotRef slot;
+  bool copy = false;
+  if (!RecyclerDragOver(Data) || !ReadSlotMimeData(Data, slot, copy)) return;
+  // A slide the show uses goes only with its events, after asking.
+  if (EventsUsingSlot(show_, slot.Tray, slot.Position) > 0 &&
+      Ask(GetText(kTextDeleteUsedSlide), QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    return;
+  // One undo step of the slide store's own.
+  DeleteSlideAt(show_, slot.Tray, slot.Position);
+  currentElement_ = -1;
+  BuildAllCueLists();
+  RepaintTracks();
 }
 
 bool TArrangerForm::DragEventFilter(QObject* Watched, QEvent* Event) {
