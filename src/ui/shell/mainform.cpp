@@ -219,6 +219,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectMergeCommands();
   ConnectOptionsCommands();
   ConnectMarkerCommands();
+  ConnectTitleEditor();
   ConnectDesignerCommands();
   ConnectLevels();
   ConnectLayoutCommands();
@@ -230,6 +231,7 @@ TMainForm::TMainForm(QWidget* parent)
   DisableWhatHasNoHandler();
   // The picture windows enable their own entries.
   ConnectPictureWindows();
+  ConnectSlideShare();
 }
 
 QString TMainForm::ToolPanelMenuItem(int i) const {
