@@ -62,8 +62,9 @@ int EventAtDropTime(const TShow& Show, int Track, int32_t T) {
 bool CanDropSlotOnTrack(const TShow& Show, TSlotRef Slot, int Track, int32_t T,
                         const TDropDefaults& D) {
   if (!SlideTrackIndex(Track) || !ValidSlot(Slot) || T < 0) return false;
-  if (EventAtDropTime(Show, Track, T) >= 0 && !Show.Dias().IsEmpty(Slot.Tray, Slot.Position))
-    return true;
+  // Onto an event the drop only gives it the slot's slide: an empty slot has
+  // nothing to give.
+  if (EventAtDropTime(Show, Track, T) >= 0) return !Show.Dias().IsEmpty(Slot.Tray, Slot.Position);
   return Show.DiaTrack(Track).CanInsert(NewEventForDrop(Show, Track, T, D)) != 0;
 }
 

@@ -38,8 +38,8 @@ TCue NewEventForDrop(const TShow& Show, int Track, int32_t T, const TDropDefault
 int EventAtDropTime(const TShow& Show, int Track, int32_t T);
 
 // Whether slot Slot dropped at T on slide track Track is taken: onto an
-// event when the slot holds a slide, or as a new event where it fits
-// without overlap.
+// event when the slot holds a slide (an empty slot there would change
+// nothing), elsewhere as a new event where it fits without overlap.
 bool CanDropSlotOnTrack(const TShow& Show, TSlotRef Slot, int Track, int32_t T,
                         const TDropDefaults& D);
 // The drop. When an event lies at T it takes the slot's slide (an empty slot
