@@ -344,14 +344,23 @@ TEST(TrayTitleForm, TheVirtualScreenFollowsTheClickedSlot) {
   const QModelIndex cell = grid->model()->index(6, 1);
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
   EXPECT_TRUE(screen->SingleSlide());
+  // A title typed and left standing in its cell ...
+  QTest::keyClick(grid, 'K');
+  QTest::keyClick(grid->indexWidget(cell), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(titles->TitlePending());
+  QSignalSpy told(titles, &TTrayTitleForm::OnSlideChanged);
 
-  // Work goes on in the arranger.
+  // Work goes on in the arranger; the title is told as the window is left.
   QWidget& arranger = main.Arranger();
   arranger.show();
   arranger.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&arranger));
   EXPECT_FALSE(TSlideShare::Instance().TrayWindowActive());
   EXPECT_FALSE(screen->SingleSlide());
+  EXPECT_EQ(told.count(), 1);
+  EXPECT_FALSE(titles->TitlePending());
+  EXPECT_EQ(main.Show().Dias().GetDia(2, 6)->Title, QStringLiteral("K"));
 
   // Closed, the window is gone and its entry opens a new one.
   titles->close();
