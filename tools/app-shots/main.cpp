@@ -1,9 +1,8 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
 // while playing on the internal clock, every page of the settings dialog, the
-// screen designer, the slide event editor, the aux event editor, the audio
-// track dialog, the curve editor, the virtual screen, the marker list window
-// and the marker editor. kadrin-app-shots DIR PROJECT
+// screen designer, every editor, the tool windows and the wave cutter.
+// kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +16,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +32,7 @@
 #include "show/envelope.h"
 #include "show/show.h"
 #include "show/wavecut.h"
+#include "ui/pictures/traytitleform.h"
 #include "ui/pictures/virtualscreen.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
@@ -379,6 +380,25 @@ bool SaveMarkerWindows(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The tray title editor on the show's tray A, the third slot's source cell
+// current so that its "..." button shows.
+bool SaveTitleEditor(TMainForm& Form, const QString& Dir) {
+  Form.MenuAction(QStringLiteral("TitleEditor1"))->trigger();
+  auto* titles =
+      qobject_cast<TTrayTitleForm*>(Form.ToolWindow(TMainForm::TToolWindow::TitleEditor));
+  if (!titles) {
+    std::printf("FAILED no title editor\n");
+    return false;
+  }
+  titles->resize(300, 360);
+  titles->SelectTray(0);
+  titles->Grid()->setCurrentIndex(titles->Grid()->model()->index(2, TTrayTitleForm::colSource));
+  Wait(300);
+  const bool ok = Save(titles, Dir, QStringLiteral("title-editor"));
+  titles->close();
+  return ok;
+}
+
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpApplication();
@@ -416,6 +436,7 @@ int Run(int argc, char** argv) {
   form.StopPlay();
   ok &= SaveVirtualScreen(form, dir);
   ok &= SaveMarkerWindows(form, dir);
+  ok &= SaveTitleEditor(form, dir);
   ok &= SaveOptionPages(form.Settings(), dir);
   ok &= SaveScreenDesigner(form.Settings(), dir);
   ok &= SaveEventEditor(form, dir);

@@ -221,6 +221,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectMergeCommands();
   ConnectOptionsCommands();
   ConnectMarkerCommands();
+  ConnectTitleEditor();
   ConnectDesignerCommands();
   ConnectLevels();
   ConnectLayoutCommands();
@@ -232,6 +233,7 @@ TMainForm::TMainForm(QWidget* parent)
   DisableWhatHasNoHandler();
   // The picture windows enable their own entries.
   ConnectPictureWindows();
+  ConnectSlideShare();
 }
 
 QString TMainForm::ToolPanelMenuItem(int i) const {

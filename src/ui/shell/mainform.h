@@ -324,6 +324,12 @@ class TMainForm : public QMainWindow {
   void ConnectLayoutCommands();
   // The virtual screen as a tool window (mainform_pictures.cpp).
   void ConnectPictureWindows();
+  // The tray title editor as a tool window (mainform_titleeditor.cpp).
+  void ConnectTitleEditor();
+  // The virtual screen shows the slide last clicked in a tray window while
+  // one is active, else the show (mainform_slideshare.cpp).
+  void ConnectSlideShare();
+  void FollowClickedSlide();
   // layout_ from the standard; a first start makes preset V the standard.
   void ReadStandardLayout();
   TPresetScreen PresetScreen() const;

@@ -39,6 +39,7 @@ class TCue;
 class TSample;
 class TAuxCue;
 class TDiaTrack;
+struct TDropDefaults;
 class TBasePanel;
 class TMediaPanel;
 class TAudioPanel;
@@ -308,6 +309,14 @@ class TArrangerForm : public QWidget {
   TTrackKind DragKind() const;
   // A new slide event from the source, timed for the drop at T on Target.
   void RetimeNewDia(TCue& C, const TDiaTrack& Target, int32_t T) const;
+  TDropDefaults DropDefaults() const;
+  // A slot of a slide grid (tray editor, light table) over and onto a slide
+  // track.
+  bool SlotDragOver(TMediaPanel* Target, int X, const QMimeData* Data) const;
+  void SlotDragDrop(TMediaPanel* Target, int X, const QMimeData* Data);
+  // A slot holding a slide dropped on the recycler: the slide goes, with its
+  // events after asking.
+  void RecycleSlot(const QMimeData* Data);
   bool DragEventFilter(QObject* Watched, QEvent* Event);
   QMenu* PopupOf(int Track) const;
   void ElementPopup(TMediaPanel* Sender, QPoint GlobalPos);

@@ -14,10 +14,13 @@
 #include "show/diatrack.h"
 #include "show/sample.h"
 #include "show/show.h"
+#include "show/slotdrop.h"
+#include "show/trayedit.h"
 #include "strings/gettext.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/audiopanel.h"
 #include "ui/timeline/buttonpanel.h"
+#include "ui/timeline/diagrid.h"
 #include "ui/timeline/mediapanel.h"
 
 namespace kadrin {
@@ -25,6 +28,8 @@ namespace kadrin {
 namespace {
 
 inline constexpr char kElementMime[] = "application/x-kadrin-arranger-element";
+// The slide is used by events, which go with it (OK / Cancel).
+constexpr int kTextDeleteUsedSlide = 291;
 
 }  // namespace
 
@@ -112,33 +117,44 @@ TArrangerForm::TTrackKind TArrangerForm::DragKind() const {
   return tkNone;
 }
 
+TDropDefaults TArrangerForm::DropDefaults() const {
+  TDropDefaults d;
+  d.FadeUp = defaults_.fadeUp;
+  d.Top = defaults_.top;
+  d.FadeDown = defaults_.fadeDown;
+  d.NextLeft = defaults_.nextLeft;
+  d.Connect = defaults_.connect;
+  return d;
+}
+
 void TArrangerForm::RetimeNewDia(TCue& C, const TDiaTrack& Target, int32_t T) const {
-  C.Connect = false;
-  C.Level = 1000;
-  C.StartLevel = 0;
-  C.EndLevel = 0;
-  C.WaitIn = false;
-  C.WaitOut = false;
-  C.Start = T;
-  const int before = Target.FirstAtOrAfter(T) - 1;
-  const TCue* prev = Target.Cue(before);
-  if (defaults_.nextLeft && prev) {
-    C.FadeInEnd = T + (prev->FadeInEnd - prev->Start);
-    C.FadeOutStart = T + (prev->FadeOutStart - prev->Start);
-    C.FadeOutEnd = T + (prev->FadeOutEnd - prev->Start);
-  } else {
-    C.FadeInEnd = T + defaults_.fadeUp;
-    C.FadeOutStart = C.FadeInEnd + defaults_.top;
-    C.FadeOutEnd = C.FadeOutStart + defaults_.fadeDown;
-  }
-  if (defaults_.connect && prev && !prev->Freezed) {
-    // Joined to its left neighbour, the event dissolves in instead of fading up.
-    const int32_t fadeIn = C.FadeInEnd - C.Start;
-    C.FadeOutStart -= fadeIn;
-    C.FadeOutEnd -= fadeIn;
-    C.FadeInEnd = C.Start;
-    C.Connect = true;
-  }
+  RetimeDroppedCue(C, Target, T, DropDefaults());
+}
+
+bool TArrangerForm::SlotDragOver(TMediaPanel* Target, int X, const QMimeData* Data) const {
+  TSlotRef slot;
+  bool copy = false;
+  const int track = TrackIndexOf(Target);
+  if (editLocked_ || !ReadSlotMimeData(Data, slot, copy) || KindOf(track) != tkDia) return false;
+  return CanDropSlotOnTrack(show_, slot, track - kAudioTracks, Target->PixelToTime(X),
+                            DropDefaults());
+}
+
+void TArrangerForm::SlotDragDrop(TMediaPanel* Target, int X, const QMimeData* Data) {
+  if (!SlotDragOver(Target, X, Data)) return;
+  TSlotRef slot;
+  bool copy = false;
+  ReadSlotMimeData(Data, slot, copy);
+  const int track = TrackIndexOf(Target);
+  // The engine makes the drop one undo step of its own.
+  const int index =
+      DropSlotOnTrack(show_, slot, track - kAudioTracks, Target->PixelToTime(X), DropDefaults());
+  if (index < 0) return;
+  currentTrack_ = track;
+  currentElement_ = index;
+  BuildAllCueLists();
+  // Every event showing the slide, on whichever track, shows it anew.
+  RepaintTracks();
 }
 
 bool TArrangerForm::TrackDragOver(TMediaPanel* Target, int X) {
@@ -262,6 +278,10 @@ void TArrangerForm::TrackDragDrop(TMediaPanel* Target, int X, Qt::KeyboardModifi
 
 bool TArrangerForm::RecyclerDragOver(const QMimeData* Data) const {
   if (Data->hasFormat(QLatin1String(kTrackButtonMime))) return true;
+  TSlotRef slot;
+  bool copy = false;
+  if (ReadSlotMimeData(Data, slot, copy))
+    return !editLocked_ && !show_.Dias().IsEmpty(slot.Tray, slot.Position);
   return Data->hasFormat(QLatin1String(kElementMime)) && dragSource_ == dsTrack;
 }
 
@@ -279,6 +299,10 @@ void TArrangerForm::RecyclerDragDrop(const QMimeData* Data) {
     EndGesture();
     return;
   }
+  if (Data->hasFormat(QLatin1String(kSlideSlotMime))) {
+    RecycleSlot(Data);
+    return;
+  }
   if (!RecyclerDragOver(Data) || currentElement_ < 0) return;
   BeginGesture(QStringLiteral("Löschen"));
   show_.Track(currentTrack_).Delete(currentElement_);
@@ -287,6 +311,21 @@ void TArrangerForm::RecyclerDragDrop(const QMimeData* Data) {
   currentElement_ = -1;
   RepaintTracks();
   EndGesture();
+}
+
+void TArrangerForm::RecycleSlot(const QMimeData* Data) {
+  TSlotRef slot;
+  bool copy = false;
+  if (!RecyclerDragOver(Data) || !ReadSlotMimeData(Data, slot, copy)) return;
+  // A slide the show uses goes only with its events, after asking.
+  if (EventsUsingSlot(show_, slot.Tray, slot.Position) > 0 &&
+      Ask(GetText(kTextDeleteUsedSlide), QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    return;
+  // One undo step of the slide store's own.
+  DeleteSlideAt(show_, slot.Tray, slot.Position);
+  currentElement_ = -1;
+  BuildAllCueLists();
+  RepaintTracks();
 }
 
 bool TArrangerForm::DragEventFilter(QObject* Watched, QEvent* Event) {
@@ -307,6 +346,16 @@ bool TArrangerForm::DragEventFilter(QObject* Watched, QEvent* Event) {
   }
   auto* panel = qobject_cast<TMediaPanel*>(Watched);
   if (!panel || TrackIndexOf(panel) < 0) return false;
+  if (e->mimeData()->hasFormat(QLatin1String(kSlideSlotMime))) {
+    // A slot of the tray editor or the light table.
+    if (!SlotDragOver(panel, pos.x(), e->mimeData())) {
+      e->ignore();
+    } else {
+      if (type == QEvent::Drop) SlotDragDrop(panel, pos.x(), e->mimeData());
+      e->acceptProposedAction();
+    }
+    return true;
+  }
   if (!e->mimeData()->hasFormat(QLatin1String(kElementMime))) {
     e->ignore();
     return true;
