@@ -15,6 +15,13 @@ struct TWindowPlace {
   bool Visible = false;
 };
 
+// A row of the tray editor: the tray it shows and the position in its first
+// column.
+struct TTrayRow {
+  int Tray = 0;
+  int Offset = 0;
+};
+
 struct TTrackRow {
   bool Active = true;
   int Number = 0;  // the track shown in the row
@@ -36,6 +43,7 @@ struct TWidgetPos {
 // Default-constructed it is all zero; Defaults gives the program's defaults.
 struct TWindowLayout {
   static constexpr int kTrackRows = 28;
+  static constexpr int kTrayRows = 12;
   // In the standard: "Magic"/"Magic".
   static constexpr int kMagic = 3445458;
 
@@ -63,6 +71,9 @@ struct TWindowLayout {
   int ArrangerLeft = 0, ArrangerTop = 0, ArrangerWidth = 0, ArrangerVisibleTracks = 0;
   TWindowPlace TrayEditor;
   int TrayEditorRows = 3;
+  // Layout file only ("TrayEditor"/"RowTrayNr.." and "ColOffSet.."): row i
+  // shows tray i from position 0 unless the file says otherwise.
+  std::array<TTrayRow, kTrayRows> TrayRows;
   TWindowPlace VirtualScreen;  // Left, Top and Visible only
 
   // Layout file only ("Hardware"): projector, dimmer and relay widgets.
