@@ -251,7 +251,7 @@ void TTrayForm::resizeEvent(QResizeEvent* E) {
   }
   PlaceControls();
   RefreshAll();
-  if (rowsChanged) emit OnRowsChanged(rows_);
+  if (rowsChanged) emit OnRowsChanged();
   // The window snaps to whole cells.
   const QSize snapped = ClientSizeFor(rows_, columns_);
   if (size() != snapped && !snapping_) {
@@ -300,10 +300,12 @@ void TTrayForm::SetRowOffset(int R, int Offset) {
 
 void TTrayForm::StepTray(int R, int Delta) {
   SetRowTray(R, RowTray(R) + Delta);
+  emit OnRowsChanged();
 }
 
 void TTrayForm::Scroll(int R, int Delta) {
   SetRowOffset(R, RowOffset(R) + Delta);
+  emit OnRowsChanged();
 }
 
 void TTrayForm::UpdateRowHeader(int R) {

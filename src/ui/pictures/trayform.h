@@ -82,7 +82,8 @@ class TTrayForm : public QWidget {
   // The cell under a point of the grid's viewport; false when there is none.
   bool CellAt(const QPoint& P, int& R, int& C) const;
 
-  // The rows' trays and offsets from and into a window layout.
+  // The rows' trays and offsets from and into a window layout (loading them
+  // is no change of the user's).
   void LoadRows(const TWindowLayout& Layout);
   void StoreRows(TWindowLayout& Layout) const;
 
@@ -117,8 +118,8 @@ class TTrayForm : public QWidget {
   void OnSaveRequested();
   // A key for the main window's keyboard handling.
   void OnKeyPressed(QKeyEvent* E);
-  // The number of rows changed (a resize).
-  void OnRowsChanged(int Rows);
+  // The user changed the rows: their number, a row's tray or its offset.
+  void OnRowsChanged();
 
  protected:
   // Questions and messages; tests answer them.

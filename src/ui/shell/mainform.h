@@ -43,6 +43,7 @@ class TDiaEventEditor;
 class TAuxEventEditor;
 class TAudioTrackDialog;
 class TToolPanelDragger;
+class TTrayForm;
 struct TPresetScreen;
 enum class TExportKind;
 enum class TOptionsResult;
@@ -308,6 +309,12 @@ class TMainForm : public QMainWindow {
   void ConnectLayoutCommands();
   // The virtual screen as a tool window (mainform_pictures.cpp).
   void ConnectPictureWindows();
+  // The tray editor as a tool window, its rows with the window layout
+  // (mainform_trayeditor.cpp).
+  void ConnectTrayEditor();
+  TTrayForm* TrayEditor() const;
+  void StoreTrayRows();
+  void ApplyTrayRows();
   // layout_ from the standard; a first start makes preset V the standard.
   void ReadStandardLayout();
   TPresetScreen PresetScreen() const;
