@@ -126,8 +126,6 @@ class TTrayForm : public QWidget {
   virtual int Ask(const QString& Text, QMessageBox::StandardButtons Buttons);
   virtual void Inform(const QString& Text);
   virtual QStringList AskFiles();
-  virtual TPictureImportResult ImportFiles(int t, int p, const QStringList& Files,
-                                           TImportPlacement Placement);
   // Runs the platform's drag with Data; returns when it was dropped or
   // given up.
   virtual void ExecDrag(QMimeData* Data);

@@ -153,11 +153,6 @@ QStringList TTrayForm::AskFiles() {
   return AskPictureFiles(this);
 }
 
-TPictureImportResult TTrayForm::ImportFiles(int t, int p, const QStringList& Files,
-                                            TImportPlacement Placement) {
-  return ImportPicturesInteractive(this, show_, t, p, Files, Placement);
-}
-
 void TTrayForm::ExecDrag(QMimeData* Data) {
   auto* drag = new QDrag(grid_->viewport());
   drag->setMimeData(Data);
@@ -289,6 +284,7 @@ void TTrayForm::GridDoubleClick(QMouseEvent* E) {
   int r = 0, c = 0;
   if (E->button() != Qt::LeftButton || !CellAt(E->position().toPoint(), r, c)) return;
   pressed_ = false;
+  grid_->setCurrentCell(r, c);
   ImportClick();
 }
 
@@ -345,8 +341,8 @@ void TTrayForm::DropOnGrid(QDropEvent* E) {
   if (paths.isEmpty()) return E->ignore();
   E->setDropAction(Qt::CopyAction);
   E->accept();
-  const TPictureImportResult result =
-      ImportFiles(to.Tray, to.Position, ExpandDroppedPaths(paths), TImportPlacement::FreeSlots);
+  const TPictureImportResult result = ImportPicturesInteractive(
+      this, show_, to.Tray, to.Position, ExpandDroppedPaths(paths), TImportPlacement::FreeSlots);
   if (!result.Slots.empty()) emit OnSlidesMoved();
 }
 
@@ -460,8 +456,8 @@ void TTrayForm::ImportClick() {
   if (s.Tray < 0) return;
   const QStringList files = AskFiles();
   if (files.isEmpty()) return;
-  const TPictureImportResult result =
-      ImportFiles(s.Tray, s.Position, files, TImportPlacement::Consecutive);
+  const TPictureImportResult result = ImportPicturesInteractive(
+      this, show_, s.Tray, s.Position, files, TImportPlacement::Consecutive);
   if (!result.Slots.empty()) emit OnSlidesMoved();
 }
 
