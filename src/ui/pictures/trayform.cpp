@@ -111,6 +111,8 @@ TTrayForm::TTrayForm(TShow& Show, TSettingsModel& Settings, QWidget* parent)
   CreateRowControls();
   CreatePopup();
   PrepareBackground();
+  cellFont_ = font();
+  cellFont_.setPixelSize(9);
 
   subscription_ =
       Settings.Subscribe([this](const TSettings& S, const TSettings&) { ApplySettings(S); });
@@ -376,9 +378,7 @@ void TTrayForm::DrawCell(QPainter& Canvas, const QRect& Rect, int R, int C) {
   // the bottom.
   const QRect pic = Rect.adjusted(2, 2, -2, -4);
   const QString label = TraySlotLabel(s.Tray, s.Position);
-  QFont f = Canvas.font();
-  f.setPixelSize(9);
-  Canvas.setFont(f);
+  Canvas.setFont(cellFont_);
   if (dia && !TThumbLoader::Instance().DrawThumb(dia, Canvas, pic)) {
     // No picture (yet): a raised card with the label and the title.
     const QRect card = pic.adjusted(1, 1, -1, -1);

@@ -8,6 +8,7 @@
 // (show/trayedit.h, show/trayplanning.h); what it keeps of its own is which
 // tray each row shows and from which position.
 
+#include <QFont>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPoint>
@@ -194,6 +195,7 @@ class TTrayForm : public QWidget {
   int anchorRow_ = 0;
   std::array<int, kMaxRows> anchorPos_{};
   QPixmap background_;
+  QFont cellFont_;
   QStringList screenNames_;
   std::array<bool, kTrayCount> projectors_{};
   int32_t maxTime_ = 0;
