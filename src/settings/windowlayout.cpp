@@ -87,7 +87,6 @@ TWindowLayout TWindowLayout::Defaults(int ScreenWidth, int MainHeight, bool Layo
   l.ArrangerWidth = ScreenWidth;
   l.TrayEditor.Top = MainHeight;
   l.TrayEditor.Width = ScreenWidth;
-  for (int i = 0; i < kTrayRows; ++i) l.TrayRows[i] = {i, 0};
   l.ProDisp.fill(TWidgetPos::kAbsent);
   l.DimmerDisp.fill(TWidgetPos::kAbsent);
   l.RelDisp.fill(TWidgetPos::kAbsent);
