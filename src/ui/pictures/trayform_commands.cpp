@@ -368,11 +368,8 @@ void TTrayForm::DiainsertClick() {
 void TTrayForm::DiaremoveClick() {
   const TSlotRef s = CurrentSlot();
   if (s.Tray < 0) return;
-  if (show_.Dias().IsEmpty(s.Tray, s.Position)) {
-    if (CloseGapAt(show_, s.Tray, s.Position)) emit OnSlidesMoved();
-    return;
-  }
-  if (!ConfirmSlideDelete(s)) return;
+  // On an empty slot only the following slides move down.
+  if (!show_.Dias().IsEmpty(s.Tray, s.Position) && !ConfirmSlideDelete(s)) return;
   RemoveTraySlide(show_, s.Tray, s.Position);
   emit OnSlidesMoved();
 }
