@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -252,6 +254,14 @@ TEST_F(TrayFormTest, DraggingExchangesSlidesAndTheirEventsChangeProjector) {
   EXPECT_EQ(show.CueList(0).Cue(0)->Dia, b);
   EXPECT_EQ(moved.count(), 1);
   EXPECT_TRUE(show.Modified());
+  // The status bar tells of the slide under the mouse, nothing over an
+  // empty slot.
+  QTest::mouseMove(Grid(), At(1, 7));
+  EXPECT_EQ(form->StatusPanel(0)->text(), a->LongLabel());
+  EXPECT_EQ(form->StatusPanel(2)->text(), QString(GetText(398)).replace("%d", "1"));
+  QTest::mouseMove(Grid(), At(1, 8));
+  EXPECT_TRUE(form->StatusPanel(0)->text().isEmpty());
+  EXPECT_TRUE(form->StatusPanel(2)->text().isEmpty());
 
   // Refused drops change nothing; a copy onto an empty slot duplicates.
   const struct {
@@ -395,6 +405,29 @@ TEST_F(TrayFormTest, PopupCommandsAskAndWorkOnTheCurrentCell) {
   EXPECT_EQ(show.Dias().GetDia(2, 1), nullptr);
   EXPECT_EQ(usedOne->Tray(), -1);
   EXPECT_EQ(show.Undo().Count(), steps + 1);
+}
+
+TEST_F(TrayFormTest, ActivationAndKeysGoToTheSharedStateAndTheMainWindow) {
+  TSlideShare& share = TSlideShare::Instance();
+  share.SetLastClicked({0, 3});
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(share.TrayWindowActive());
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_TRUE(share.TrayWindowActive());
+  EXPECT_EQ(share.LastClicked(), TSlotRef{});
+  QStringList keys;
+  QObject::connect(form.get(), &TTrayForm::OnKeyPressed,
+                   [&keys](QKeyEvent* E) { keys << E->text(); });
+  form->Grid()->setFocus();
+  QTest::keyClick(form->Grid(), Qt::Key_Space);
+  EXPECT_EQ(keys, QStringList{QStringLiteral(" ")});
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(share.TrayWindowActive());
 }
 
 TEST_F(TrayFormTest, CellsDrawPlaceholderLabelAndRedFrameOfTheSelection) {
