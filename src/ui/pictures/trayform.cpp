@@ -38,8 +38,8 @@ class TTrayCellDelegate : public QStyledItemDelegate {
   TTrayForm* form_;
 };
 
-QToolButton* NewSpinButton(QWidget* Parent, const QString& Text, const QString& Name,
-                           const QString& Tip) {
+QToolButton* NewTraySpinButton(QWidget* Parent, const QString& Text, const QString& Name,
+                               const QString& Tip) {
   auto* b = new QToolButton(Parent);
   b->setText(Text);
   b->setAccessibleName(Name);
@@ -151,20 +151,24 @@ void TTrayForm::CreateRowControls() {
     const QString row = QStringLiteral(" (Zeile %1)").arg(r + 1);
     rc.letter->setAccessibleName(QStringLiteral("Magazin der Zeile") + row);
     rc.letter->setToolTip(QStringLiteral("Der Projektor, dessen Magazin diese Zeile zeigt"));
-    rc.trayUp = NewSpinButton(this, QStringLiteral("▴"), QStringLiteral("Voriges Magazin") + row,
-                              QStringLiteral("Das Magazin des vorigen Projektors zeigen"));
-    rc.trayDown = NewSpinButton(this, QStringLiteral("▾"), QStringLiteral("Nächstes Magazin") + row,
-                                QStringLiteral("Das Magazin des nächsten Projektors zeigen"));
-    rc.left = NewSpinButton(this, QStringLiteral("‹"), QStringLiteral("Einen Platz zurück") + row,
-                            QStringLiteral("Die Zeile um einen Platz nach links rollen"));
+    rc.trayUp =
+        NewTraySpinButton(this, QStringLiteral("▴"), QStringLiteral("Voriges Magazin") + row,
+                          QStringLiteral("Das Magazin des vorigen Projektors zeigen"));
+    rc.trayDown =
+        NewTraySpinButton(this, QStringLiteral("▾"), QStringLiteral("Nächstes Magazin") + row,
+                          QStringLiteral("Das Magazin des nächsten Projektors zeigen"));
+    rc.left =
+        NewTraySpinButton(this, QStringLiteral("‹"), QStringLiteral("Einen Platz zurück") + row,
+                          QStringLiteral("Die Zeile um einen Platz nach links rollen"));
     rc.pageLeft =
-        NewSpinButton(this, QStringLiteral("«"), QStringLiteral("Eine Seite zurück") + row,
-                      QStringLiteral("Die Zeile um eine Seite nach links rollen"));
-    rc.right = NewSpinButton(this, QStringLiteral("›"), QStringLiteral("Einen Platz weiter") + row,
-                             QStringLiteral("Die Zeile um einen Platz nach rechts rollen"));
+        NewTraySpinButton(this, QStringLiteral("«"), QStringLiteral("Eine Seite zurück") + row,
+                          QStringLiteral("Die Zeile um eine Seite nach links rollen"));
+    rc.right =
+        NewTraySpinButton(this, QStringLiteral("›"), QStringLiteral("Einen Platz weiter") + row,
+                          QStringLiteral("Die Zeile um einen Platz nach rechts rollen"));
     rc.pageRight =
-        NewSpinButton(this, QStringLiteral("»"), QStringLiteral("Eine Seite weiter") + row,
-                      QStringLiteral("Die Zeile um eine Seite nach rechts rollen"));
+        NewTraySpinButton(this, QStringLiteral("»"), QStringLiteral("Eine Seite weiter") + row,
+                          QStringLiteral("Die Zeile um eine Seite nach rechts rollen"));
     connect(rc.trayUp, &QToolButton::clicked, this, [this, r] { StepTray(r, -1); });
     connect(rc.trayDown, &QToolButton::clicked, this, [this, r] { StepTray(r, 1); });
     connect(rc.left, &QToolButton::clicked, this, [this, r] { Scroll(r, -1); });

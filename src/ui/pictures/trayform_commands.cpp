@@ -55,17 +55,17 @@ const struct {
     {"BildImport", 7, "Bilder ab diesem Platz importieren (wie Doppelklick)"},
 };
 
-constexpr int kTextNoRoom = 11;
-constexpr int kTextCreate = 280;
-constexpr int kTextDestroy = 281;
-constexpr int kTextSlideInUse = 291;
-constexpr int kTextRealignQuestion = 292;
-constexpr int kTextToPoolQuestion = 293;
-constexpr int kTextStandardTitleQuestion = 297;
-constexpr int kTextDeleteQuestion = 279;
-constexpr int kTextDeleteUsed = 300;
-constexpr int kTextNotPlaced = 301;
-constexpr int kTextFromPoolQuestion = 304;
+constexpr int kTrayTextNoRoom = 11;
+constexpr int kTrayTextCreate = 280;
+constexpr int kTrayTextDestroy = 281;
+constexpr int kTrayTextSlideInUse = 291;
+constexpr int kTrayTextRealignQuestion = 292;
+constexpr int kTrayTextToPoolQuestion = 293;
+constexpr int kTrayTextStandardTitleQuestion = 297;
+constexpr int kTrayTextDeleteQuestion = 279;
+constexpr int kTrayTextDeleteUsed = 300;
+constexpr int kTrayTextNotPlaced = 301;
+constexpr int kTrayTextFromPoolQuestion = 304;
 
 }  // namespace
 
@@ -134,7 +134,7 @@ void TTrayForm::PreparePopup() {
   fixed->setEnabled(slide);
   fixed->setChecked(slide && dias.GetFixed(s.Tray, s.Position));
   PopupItem(QStringLiteral("DiaCreateDestroy"))
-      ->setText(GetText(slide ? kTextDestroy : kTextCreate));
+      ->setText(GetText(slide ? kTrayTextDestroy : kTrayTextCreate));
   for (const char* n : {"FixSelected", "UnfixSelected", "DeleteSelected", "SetStandardTitle"})
     PopupItem(QString::fromLatin1(n))->setEnabled(any);
 }
@@ -350,7 +350,7 @@ void TTrayForm::DropOnGrid(QDropEvent* E) {
 
 bool TTrayForm::ConfirmSlideDelete(TSlotRef S) {
   if (EventsUsingSlot(show_, S.Tray, S.Position) > 0 &&
-      Ask(GetText(kTextSlideInUse), QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+      Ask(GetText(kTrayTextSlideInUse), QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
     return false;
   return true;
 }
@@ -359,7 +359,7 @@ void TTrayForm::DiainsertClick() {
   const TSlotRef s = CurrentSlot();
   if (s.Tray < 0) return;
   if (!show_.Dias().LastSlotFree(s.Tray)) {
-    Inform(GetText(kTextNoRoom));
+    Inform(GetText(kTrayTextNoRoom));
     return;
   }
   if (InsertSlideAt(show_, s.Tray, s.Position)) emit OnSlidesMoved();
@@ -399,12 +399,12 @@ void TTrayForm::DiaCreateDestroyClick() {
 }
 
 void TTrayForm::DeleteSelectedClick() {
-  if (Ask(GetText(kTextDeleteQuestion), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  if (Ask(GetText(kTrayTextDeleteQuestion), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   bool withUsed = true;
   const int used = SelectedInUse(show_, TSlideScope::Trays);
   if (used > 0) {
-    const int answer = Ask(QStringLiteral("%1 %2").arg(used).arg(GetText(kTextDeleteUsed)),
+    const int answer = Ask(QStringLiteral("%1 %2").arg(used).arg(GetText(kTrayTextDeleteUsed)),
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;
     withUsed = answer == QMessageBox::Yes;
@@ -413,7 +413,7 @@ void TTrayForm::DeleteSelectedClick() {
 }
 
 void TTrayForm::SetStandardTitleClick() {
-  if (Ask(GetText(kTextStandardTitleQuestion), QMessageBox::Yes | QMessageBox::No) !=
+  if (Ask(GetText(kTrayTextStandardTitleQuestion), QMessageBox::Yes | QMessageBox::No) !=
       QMessageBox::Yes)
     return;
   SetSelectedStandardTitles(show_, TSlideScope::Trays);
@@ -421,9 +421,9 @@ void TTrayForm::SetStandardTitleClick() {
 }
 
 void TTrayForm::PlanClick(TPlan Plan) {
-  const int question = Plan == TPlan::ToPool     ? kTextToPoolQuestion
-                       : Plan == TPlan::FromPool ? kTextFromPoolQuestion
-                                                 : kTextRealignQuestion;
+  const int question = Plan == TPlan::ToPool     ? kTrayTextToPoolQuestion
+                       : Plan == TPlan::FromPool ? kTrayTextFromPoolQuestion
+                                                 : kTrayTextRealignQuestion;
   const int answer =
       Ask(GetText(question), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;
@@ -445,7 +445,8 @@ void TTrayForm::PlanClick(TPlan Plan) {
   QApplication::restoreOverrideCursor();
   edit.Commit();
   emit OnSlidesMoved();
-  if (notPlaced > 0) Inform(QStringLiteral("%1 %2").arg(notPlaced).arg(GetText(kTextNotPlaced)));
+  if (notPlaced > 0)
+    Inform(QStringLiteral("%1 %2").arg(notPlaced).arg(GetText(kTrayTextNotPlaced)));
 }
 
 void TTrayForm::ImportClick() {

@@ -111,6 +111,9 @@ class TMainForm : public QMainWindow {
   void ShowToolWindow(TToolWindow W, bool Visible, const QRect& Rect);
   // The window, while it exists.
   QWidget* ToolWindow(TToolWindow W) const;
+  // The tray editor while it is open (its status bar also shows the light
+  // table's slots).
+  TTrayForm* TrayEditor() const;
   // The window layout in force.
   const TWindowLayout& Layout() const { return layout_; }
   // Every window where the layout says, kept on the screens: this window,
@@ -312,7 +315,6 @@ class TMainForm : public QMainWindow {
   // The tray editor as a tool window, its rows with the window layout
   // (mainform_trayeditor.cpp).
   void ConnectTrayEditor();
-  TTrayForm* TrayEditor() const;
   void StoreTrayRows();
   void ApplyTrayRows();
   // layout_ from the standard; a first start makes preset V the standard.
