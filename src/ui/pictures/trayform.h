@@ -16,7 +16,6 @@
 #include <QWidget>
 #include <array>
 
-#include "pictures/pictureimport.h"
 #include "settings/settingsmodel.h"
 #include "show/trayedit.h"
 
