@@ -64,6 +64,12 @@ void Bind(TWindowLayout& L, const TWindowLayout& D, TBinder& B, bool LayoutFile)
   bindWidgets("ProDisp", L.ProDisp, D.ProDisp);
   bindWidgets("10VDisp", L.DimmerDisp, D.DimmerDisp);
   bindWidgets("RelDisp", L.RelDisp, D.RelDisp);
+  for (int i = 0; i < TWindowLayout::kTrayRows; ++i) {
+    const QByteArray n = Hex2(i).toLatin1();
+    B.Int(tray, (QByteArray("RowTrayNr") + n).constData(), L.TrayRows[i].Tray, D.TrayRows[i].Tray);
+    B.Int(tray, (QByteArray("ColOffSet") + n).constData(), L.TrayRows[i].Offset,
+          D.TrayRows[i].Offset);
+  }
 }
 
 const QString kEnvironment = QStringLiteral("Environment");

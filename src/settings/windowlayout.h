@@ -15,6 +15,13 @@ struct TWindowPlace {
   bool Visible = false;
 };
 
+// A row of the tray editor: the tray it shows and the position in its first
+// column.
+struct TTrayRow {
+  int Tray = 0;
+  int Offset = 0;
+};
+
 struct TTrackRow {
   bool Active = true;
   int Number = 0;  // the track shown in the row
@@ -33,11 +40,19 @@ struct TWidgetPos {
   static int Top(int32_t Packed) { return static_cast<int>(static_cast<uint32_t>(Packed) >> 16); }
 };
 
-// Default-constructed it is all zero; Defaults gives the program's defaults.
+// Default-constructed it is all zero, except that tray editor row i shows
+// tray i; Defaults gives the program's defaults.
 struct TWindowLayout {
   static constexpr int kTrackRows = 28;
+  static constexpr int kTrayRows = 12;
   // In the standard: "Magic"/"Magic".
   static constexpr int kMagic = 3445458;
+
+  static constexpr std::array<TTrayRow, kTrayRows> DefaultTrayRows() {
+    std::array<TTrayRow, kTrayRows> rows{};
+    for (int i = 0; i < kTrayRows; ++i) rows[static_cast<size_t>(i)].Tray = i;
+    return rows;
+  }
 
   // The defaults for a screen ScreenWidth wide and a main window MainHeight
   // high. A layout file lets rows 4 to 7 default to inactive, the standard
@@ -63,6 +78,9 @@ struct TWindowLayout {
   int ArrangerLeft = 0, ArrangerTop = 0, ArrangerWidth = 0, ArrangerVisibleTracks = 0;
   TWindowPlace TrayEditor;
   int TrayEditorRows = 3;
+  // Layout file only ("TrayEditor"/"RowTrayNr.." and "ColOffSet.."): row i
+  // shows tray i from position 0 unless the file says otherwise.
+  std::array<TTrayRow, kTrayRows> TrayRows = DefaultTrayRows();
   TWindowPlace VirtualScreen;  // Left, Top and Visible only
 
   // Layout file only ("Hardware"): projector, dimmer and relay widgets.

@@ -33,6 +33,8 @@
 #include "show/show.h"
 #include "show/wavecut.h"
 #include "ui/pictures/traytitleform.h"
+#include "show/trayedit.h"
+#include "ui/pictures/trayform.h"
 #include "ui/pictures/virtualscreen.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
@@ -46,6 +48,7 @@
 #include "ui/shell/wavecutter.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/envelope.h"
+#include "ui/timeline/diagrid.h"
 #include "ui/timeline/markereditor.h"
 #include "ui/timeline/markerfinder.h"
 #include "ui/timeline/timepanel.h"
@@ -399,6 +402,42 @@ bool SaveTitleEditor(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The tray editor on the show: three rows of sixteen slots, two slides
+// selected, the status bar telling of the slide under the mouse.
+bool SaveTrayEditor(TMainForm& Form, const QString& Dir) {
+  using TW = TMainForm::TToolWindow;
+  const QSize client = TTrayForm::ClientSizeFor(3, 16);
+  Form.ShowToolWindow(TW::TrayEditor, true, QRect(Form.x(), Form.y() + 200, client.width(), 0));
+  auto* tray = qobject_cast<TTrayForm*>(Form.ToolWindow(TW::TrayEditor));
+  if (!tray) {
+    std::printf("FAILED tray editor not opened\n");
+    return false;
+  }
+  tray->SetRowCount(3);
+  TShow& show = Form.Show();
+  // The first slide of tray A and the one after it selected.
+  int first = -1;
+  for (int p = 0; p < kTraySlots && first < 0; ++p)
+    if (show.Dias().GetDia(0, p)) first = p;
+  if (first >= 0) {
+    for (int r = 0; r < 3; ++r) tray->SetRowOffset(r, std::max(0, first - 1));
+    SelectOnly(show, TSlideScope::Trays, 0, first);
+    show.Dias().SetSelected(0, first + 1, true);
+  }
+  Wait(1500);  // the thumbnails load
+  if (first >= 0) {
+    QWidget* grid = tray->Grid()->viewport();
+    const QPoint at = tray->CellRect(0, first - tray->RowOffset(0)).center();
+    QMouseEvent move(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grid, &move);
+  }
+  Wait(200);
+  const bool ok = Save(tray, Dir, QStringLiteral("tray-editor"));
+  tray->close();
+  return ok;
+}
+
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpApplication();
@@ -437,6 +476,7 @@ int Run(int argc, char** argv) {
   ok &= SaveVirtualScreen(form, dir);
   ok &= SaveMarkerWindows(form, dir);
   ok &= SaveTitleEditor(form, dir);
+  ok &= SaveTrayEditor(form, dir);
   ok &= SaveOptionPages(form.Settings(), dir);
   ok &= SaveScreenDesigner(form.Settings(), dir);
   ok &= SaveEventEditor(form, dir);

@@ -234,6 +234,7 @@ TMainForm::TMainForm(QWidget* parent)
   // The picture windows enable their own entries.
   ConnectPictureWindows();
   ConnectSlideShare();
+  ConnectTrayEditor();
 }
 
 QString TMainForm::ToolPanelMenuItem(int i) const {

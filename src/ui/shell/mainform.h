@@ -45,6 +45,7 @@ class TAudioTrackDialog;
 class TEnvelopeForm;
 class TWaveCutterForm;
 class TToolPanelDragger;
+class TTrayForm;
 struct TPresetScreen;
 enum class TExportKind;
 enum class TOptionsResult;
@@ -112,6 +113,9 @@ class TMainForm : public QMainWindow {
   void ShowToolWindow(TToolWindow W, bool Visible, const QRect& Rect);
   // The window, while it exists.
   QWidget* ToolWindow(TToolWindow W) const;
+  // The tray editor while it is open (its status bar also shows the light
+  // table's slots).
+  TTrayForm* TrayEditor() const;
   // The window layout in force.
   const TWindowLayout& Layout() const { return layout_; }
   // Every window where the layout says, kept on the screens: this window,
@@ -330,6 +334,11 @@ class TMainForm : public QMainWindow {
   // one is active, else the show (mainform_slideshare.cpp).
   void ConnectSlideShare();
   void FollowClickedSlide();
+  // The tray editor as a tool window, its rows with the window layout
+  // (mainform_trayeditor.cpp).
+  void ConnectTrayEditor();
+  void StoreTrayRows();
+  void ApplyTrayRows();
   // layout_ from the standard; a first start makes preset V the standard.
   void ReadStandardLayout();
   TPresetScreen PresetScreen() const;

@@ -47,6 +47,8 @@ const char* const kHandledActions[] = {
     "MarkerFinden1", "MarkerHinzufuegen1", "MarkerList1",
     // The tray title editor.
     "TitleEditor1",
+    // The tray editor.
+    "VirtuellesMagazin1",
 };
 // clang-format on
 const char* const kHandledButtons[] = {

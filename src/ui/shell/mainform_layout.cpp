@@ -320,6 +320,7 @@ void TMainForm::PlaceWindows() {
     // A window not built yet keeps the place exactly as it was read.
     if (!ToolWindow(w)) PlaceOf(w) = p;
   }
+  ApplyTrayRows();
 }
 
 void TMainForm::StoreWindowPlaces() {
@@ -358,6 +359,7 @@ void TMainForm::StoreWindowPlaces() {
     if (w != TToolWindow::VirtualScreen && w != TToolWindow::TrayEditor) p.Height = r.height();
     p.Visible = window->isVisible();
   }
+  StoreTrayRows();
 }
 
 void TMainForm::ApplyTrackRows() {
