@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "show/trayedit.h"
+
 namespace kadrin {
 
 namespace {
@@ -15,6 +17,9 @@ std::vector<TPictureUser*>& Users() {
 }  // namespace
 
 TPictureUser::TPictureUser() {
+  // Changes of a slide's source bitmap reach the users through the slide
+  // commands, which cannot see this module.
+  if (Users().empty()) SetPictureForgetter(&ForgetPicture);
   Users().push_back(this);
 }
 

@@ -1,5 +1,6 @@
 #include "show/dias.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -144,6 +145,16 @@ void TDias::DeleteSlide(int t, int p) {
   if (!dia) return;
   SetDia(t, p, nullptr);
   deletedPictureIDs_.push_back(dia->ID);
+  std::erase(keptPictureIDs_, dia->ID);
+  delete dia;
+}
+
+void TDias::FreeSlide(int t, int p) {
+  TDia* dia = GetDia(t, p);
+  if (!dia) return;
+  SetDia(t, p, nullptr);
+  if (std::find(keptPictureIDs_.begin(), keptPictureIDs_.end(), dia->ID) == keptPictureIDs_.end())
+    keptPictureIDs_.push_back(dia->ID);
   delete dia;
 }
 
@@ -234,7 +245,8 @@ void TDias::RestoreState(const std::vector<TSlot>& State) {
     touched.emplace_back(entry.Tray, entry.Position);
   }
   for (const auto& [id, dia] : present) {
-    deletedPictureIDs_.push_back(id);
+    if (std::find(keptPictureIDs_.begin(), keptPictureIDs_.end(), id) == keptPictureIDs_.end())
+      deletedPictureIDs_.push_back(id);
     delete dia;
   }
   for (const auto& [t, p] : touched) Changed(t, p);

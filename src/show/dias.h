@@ -50,6 +50,10 @@ class TDias {
   // Takes the slide out of its slot, frees it and remembers its ID so that the
   // picture file is deleted when the project is saved.
   void DeleteSlide(int t, int p);
+  // Takes the slide out of its slot and frees it, but its picture file stays:
+  // the ID is noted in no list, and an undo step that takes the slide away
+  // again does not note it for deletion either.
+  void FreeSlide(int t, int p);
   // The slide's picture was (re)created since the last save.
   void NoteNewPicture(uint32_t ID);
   const std::vector<uint32_t>& NewPictureIDs() const { return newPictureIDs_; }
@@ -92,6 +96,8 @@ class TDias {
   std::array<int32_t, kTrayCount> trayScreens_{};
   std::vector<uint32_t> newPictureIDs_;
   std::vector<uint32_t> deletedPictureIDs_;
+  // Slides freed by FreeSlide, whose pictures are to stay.
+  std::vector<uint32_t> keptPictureIDs_;
 };
 
 }  // namespace kadrin

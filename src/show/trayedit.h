@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
+#include <functional>
 
 #include "show/dias.h"
 
@@ -87,7 +89,11 @@ void SetSlideScreen(TShow& Show, int t, int p, int Screen);
 // changed.
 bool SetSlotTitle(TShow& Show, int t, int p, const QString& Title);
 // The slide's SourcePath; the picture caches forget the slide's picture.
+// False (nothing changed) for an empty slot or an unchanged path.
 bool SetSlotSourcePath(TShow& Show, int t, int p, const QString& Path);
+// How the picture caches forget a slide's picture; whatever keeps decoded
+// pictures installs it (the picture users do as soon as one exists).
+void SetPictureForgetter(std::function<void(uint32_t ID)> Forget);
 
 // --- the selection ------------------------------------------------------------
 
