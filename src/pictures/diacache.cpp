@@ -21,6 +21,13 @@ QColor ButtonFace() {
 
 }  // namespace
 
+QImage MakeDiaThumb(const QString& PictureFile) {
+  TAVPicture picture(kPictureWidth, kPictureHeight);
+  picture.LoadFromPictureFile(PictureFile);  // a damaged file shows black, as a missing one
+  return picture.ToImage().scaled(TDiaCache::kCellWidth, TDiaCache::kCellHeight,
+                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 TDiaCache::TDiaCache(bool Enabled, const QString& ProgramFolder)
     : strip_(kCells * kCellWidth, kCellHeight, QImage::Format_RGB32), enabled_(Enabled) {
   strip_.fill(Qt::black);
@@ -44,11 +51,8 @@ bool TDiaCache::DrawThumb(const TDia* Dia, QPainter& Canvas, const QRect& Rect) 
     if (file.isEmpty()) return false;
     // Free cells have stamp 0 and go first; among equal stamps the first.
     cell = static_cast<size_t>(std::min_element(stamps_.begin(), stamps_.end()) - stamps_.begin());
-    TAVPicture picture(kPictureWidth, kPictureHeight);
-    picture.LoadFromPictureFile(file);  // a damaged file shows black, as a missing one
     ++loads_;
-    const QImage thumb = picture.ToImage().scaled(kCellWidth, kCellHeight, Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation);
+    const QImage thumb = MakeDiaThumb(file);
     QPainter strip(&strip_);
     strip.drawImage(static_cast<int>(cell) * kCellWidth, 0, thumb);
     ids_[cell] = Dia->ID;

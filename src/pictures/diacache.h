@@ -18,6 +18,10 @@ namespace kadrin {
 
 class TDia;
 
+// The 48 x 32 thumbnail of a slide picture file, as every slide grid and track
+// shows it; black for a damaged file. Safe on any thread.
+QImage MakeDiaThumb(const QString& PictureFile);
+
 class TDiaCache : public TPictureUser {
  public:
   static constexpr int kCells = 50;

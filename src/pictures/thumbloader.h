@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "pictures/pictureusers.h"
 
@@ -35,6 +36,13 @@ class TThumbLoader : public TPictureUser {
 
   void Forget(uint32_t ID) override;
   void ForgetAll() override;
+
+  ~TThumbLoader() override;
+
+ private:
+  TThumbLoader();
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
 };
 
 }  // namespace kadrin
