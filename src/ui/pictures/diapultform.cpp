@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kTextPultCaption = 71;
 
-// Widths round up to another column once 8 pixels of it show, heights to
+// Widths round up to another column once 7 pixels of it show, heights to
 // the nearer whole row.
 constexpr int kColumnRounding = 43;
 constexpr int kRowRounding = 17;
@@ -82,7 +82,7 @@ TDiaPultForm::~TDiaPultForm() {
   TSlideShare& share = TSlideShare::Instance();
   share.UnsubscribeSlots(slotSubscription_);
   TThumbLoader::Instance().Unsubscribe(thumbSubscription_);
-  if (isActiveWindow()) share.SetTrayWindowActive(false);
+  if (active_) share.SetTrayWindowActive(false);
 }
 
 void TDiaPultForm::CreateGrid() {
@@ -151,6 +151,9 @@ void TDiaPultForm::ListenTo(TSettingsModel& Model) {
     QStringList names;
     for (const TScreenValues& s : Now.Screens) names << s.ScrName;
     SetScreenNames(names);
+    // Settings are applied after every load, too: the pool may hold other
+    // slides now.
+    RefreshAll();
   });
 }
 
@@ -306,12 +309,16 @@ void TDiaPultForm::showEvent(QShowEvent* E) {
 // --- activation and keys -------------------------------------------------------
 
 bool TDiaPultForm::event(QEvent* E) {
-  TSlideShare& share = TSlideShare::Instance();
-  if (E->type() == QEvent::WindowActivate) {
-    share.SetLastClicked({});
-    share.SetTrayWindowActive(true);
-  } else if (E->type() == QEvent::WindowDeactivate) {
-    share.SetTrayWindowActive(false);
+  if (E->type() == QEvent::WindowActivate || E->type() == QEvent::WindowDeactivate) {
+    // A tool window counts as active with its owner under some styles;
+    // only the window that has the focus is the active tray window.
+    const bool active = QApplication::activeWindow() == this;
+    if (active != active_) {
+      active_ = active;
+      TSlideShare& share = TSlideShare::Instance();
+      if (active) share.SetLastClicked({});
+      share.SetTrayWindowActive(active);
+    }
   }
   return QWidget::event(E);
 }
@@ -379,11 +386,15 @@ bool TDiaPultForm::eventFilter(QObject* Watched, QEvent* E) {
     case QEvent::MouseButtonPress:
       Press(static_cast<QMouseEvent*>(E));
       return true;
-    case QEvent::MouseButtonDblClick:
-      if (static_cast<QMouseEvent*>(E)->button() == Qt::LeftButton &&
-          SlotAt(static_cast<QMouseEvent*>(E)->position().toPoint()) >= 0)
+    case QEvent::MouseButtonDblClick: {
+      auto* m = static_cast<QMouseEvent*>(E);
+      const int p = SlotAt(m->position().toPoint());
+      if (m->button() == Qt::LeftButton && p >= 0) {
+        SetCurrentSlot(p);
         BildImportClick();
+      }
       return true;
+    }
     case QEvent::MouseMove:
       MouseMove(static_cast<QMouseEvent*>(E));
       return true;

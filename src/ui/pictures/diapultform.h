@@ -175,6 +175,8 @@ class TDiaPultForm : public QWidget {
   QPoint dragFrom_;
   int statusSlot_ = -2;
   bool snapping_ = false;
+  // This window has the focus: it is the active tray window.
+  bool active_ = false;
   mutable QPixmap cellBackground_;
   int thumbSubscription_ = 0;
   int slotSubscription_ = 0;

@@ -230,6 +230,7 @@ TMainForm::TMainForm(QWidget* parent)
   DisableWhatHasNoHandler();
   // The picture windows enable their own entries.
   ConnectPictureWindows();
+  ConnectLightTable();
 }
 
 QString TMainForm::ToolPanelMenuItem(int i) const {

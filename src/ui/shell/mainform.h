@@ -308,6 +308,8 @@ class TMainForm : public QMainWindow {
   void ConnectLayoutCommands();
   // The virtual screen as a tool window (mainform_pictures.cpp).
   void ConnectPictureWindows();
+  // The light table as a tool window (mainform_lighttable.cpp).
+  void ConnectLightTable();
   // layout_ from the standard; a first start makes preset V the standard.
   void ReadStandardLayout();
   TPresetScreen PresetScreen() const;

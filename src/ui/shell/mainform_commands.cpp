@@ -45,6 +45,8 @@ const char* const kHandledActions[] = {
     "StandardLayout1",
     // The marker editor and the marker list window.
     "MarkerFinden1", "MarkerHinzufuegen1", "MarkerList1",
+    // The light table.
+    "Leuchtpult1",
 };
 // clang-format on
 const char* const kHandledButtons[] = {
