@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
@@ -340,6 +341,14 @@ TEST_F(PultTest, PopupShowsTheSlotsStateAndTheScreenNames) {
   EXPECT_FALSE(form->PopupItem("DiaFixed")->isEnabled());
   EXPECT_FALSE(form->PopupItem("AssignScreen")->isEnabled());
   for (const char* name : single) EXPECT_FALSE(form->PopupItem(QLatin1String(name))->isChecked());
+  popup->close();
+
+  // The menu key opens it for the current cell.
+  form->SetCurrentSlot(7);
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QPoint(), Qt::NoModifier);
+  QApplication::sendEvent(form->PultGrid(), &key);
+  ASSERT_TRUE(popup->isVisible());
+  EXPECT_EQ(form->PopupItem("DiaCreateDestroy")->text(), QStringLiteral("Dia löschen"));
   popup->close();
 
   // Every item says what it does.

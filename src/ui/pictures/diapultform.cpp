@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -109,7 +110,9 @@ void TDiaPultForm::CreateGrid() {
   grid_->setSelectionMode(QAbstractItemView::NoSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setTabKeyNavigation(false);
-  grid_->setContextMenuPolicy(Qt::PreventContextMenu);
+  // The right button opens the popup on its press (see Press); the menu key
+  // opens it at the current cell.
+  grid_->setContextMenuPolicy(Qt::DefaultContextMenu);
   grid_->setItemDelegate(new TPultCellDelegate(this));
   grid_->itemDelegate()->setParent(grid_);
   QPalette pal = grid_->palette();
@@ -368,6 +371,16 @@ bool TDiaPultForm::ArrowKey(QKeyEvent* E) {
 }
 
 bool TDiaPultForm::eventFilter(QObject* Watched, QEvent* E) {
+  if ((Watched == grid_ || Watched == grid_->viewport()) && E->type() == QEvent::ContextMenu) {
+    if (static_cast<QContextMenuEvent*>(E)->reason() == QContextMenuEvent::Keyboard) {
+      const int p = CurrentSlot();
+      const QPoint cell(grid_->columnViewportPosition(p % columns_) + kCellWidth / 2,
+                        grid_->rowViewportPosition(p / columns_) + kCellHeight / 2);
+      PreparePopup();
+      popup_->popup(grid_->viewport()->mapToGlobal(cell));
+    }
+    return true;
+  }
   if (Watched == grid_ && E->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(E);
     if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
@@ -407,6 +420,12 @@ bool TDiaPultForm::eventFilter(QObject* Watched, QEvent* E) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* d = static_cast<QDropEvent*>(E);
+      // Near the top or bottom edge the grid scrolls on, so a drag reaches
+      // every slot.
+      const int y = d->position().toPoint().y();
+      QScrollBar* bar = grid_->verticalScrollBar();
+      if (y < kCellHeight / 3) bar->setValue(bar->value() - 1);
+      if (y > grid_->viewport()->height() - kCellHeight / 3) bar->setValue(bar->value() + 1);
       int target = -1;
       if (AcceptsDrop(d, target)) {
         d->acceptProposedAction();
