@@ -1,6 +1,5 @@
 #include "show/dias.h"
 
-#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -145,7 +144,7 @@ void TDias::DeleteSlide(int t, int p) {
   if (!dia) return;
   SetDia(t, p, nullptr);
   deletedPictureIDs_.push_back(dia->ID);
-  std::erase(keptPictureIDs_, dia->ID);
+  keptPictureIDs_.erase(dia->ID);
   delete dia;
 }
 
@@ -153,8 +152,7 @@ void TDias::FreeSlide(int t, int p) {
   TDia* dia = GetDia(t, p);
   if (!dia) return;
   SetDia(t, p, nullptr);
-  if (std::find(keptPictureIDs_.begin(), keptPictureIDs_.end(), dia->ID) == keptPictureIDs_.end())
-    keptPictureIDs_.push_back(dia->ID);
+  keptPictureIDs_.insert(dia->ID);
   delete dia;
 }
 
@@ -212,6 +210,7 @@ std::vector<TDias::TSlot> TDias::SaveState() const {
 
 void TDias::RestoreState(const std::vector<TSlot>& State) {
   std::unordered_map<uint32_t, TDia*> present;
+  std::unordered_set<uint32_t> returning;
   std::vector<std::pair<int, int>> touched;
   for (int t = -1; t < kTrayCount; ++t) {
     for (int p = 0; p <= LastIndex(t); ++p) {
@@ -236,7 +235,7 @@ void TDias::RestoreState(const std::vector<TSlot>& State) {
       present.erase(it);
     } else {
       dia = new TDia(entry.Slide.ID);
-      std::erase(deletedPictureIDs_, entry.Slide.ID);
+      returning.insert(entry.Slide.ID);
     }
     *dia = entry.Slide;
     dia->tray_ = entry.Tray;
@@ -244,9 +243,11 @@ void TDias::RestoreState(const std::vector<TSlot>& State) {
     *slot = dia;
     touched.emplace_back(entry.Tray, entry.Position);
   }
+  // A returning slide's picture is kept again; one pass, however many return.
+  if (!returning.empty())
+    std::erase_if(deletedPictureIDs_, [&returning](uint32_t id) { return returning.contains(id); });
   for (const auto& [id, dia] : present) {
-    if (std::find(keptPictureIDs_.begin(), keptPictureIDs_.end(), id) == keptPictureIDs_.end())
-      deletedPictureIDs_.push_back(id);
+    if (!keptPictureIDs_.contains(id)) deletedPictureIDs_.push_back(id);
     delete dia;
   }
   for (const auto& [t, p] : touched) Changed(t, p);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "show/dia.h"
@@ -97,7 +98,7 @@ class TDias {
   std::vector<uint32_t> newPictureIDs_;
   std::vector<uint32_t> deletedPictureIDs_;
   // Slides freed by FreeSlide, whose pictures are to stay.
-  std::vector<uint32_t> keptPictureIDs_;
+  std::unordered_set<uint32_t> keptPictureIDs_;
 };
 
 }  // namespace kadrin

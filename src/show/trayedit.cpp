@@ -33,7 +33,7 @@ int TraySlotCount(int t) {
   return t < 0 ? kPoolSlots : kTraySlots;
 }
 
-// Calls F(t, p, Slide) for every occupied slot of the scope.
+// Calls Fn(t, p, Slide) for every occupied slot of the scope.
 template <typename F>
 void ForEachScopeSlide(const TShow& Show, TSlideScope Scope, F&& Fn) {
   const TDias& dias = Show.Dias();
@@ -153,6 +153,22 @@ int SelectedInUse(const TShow& Show, TSlideScope Scope) {
   return n;
 }
 
+std::vector<TSlotRef> SelectedSlots(const TShow& Show, TSlideScope Scope) {
+  std::vector<TSlotRef> selected;
+  ForEachScopeSlide(Show, Scope, [&selected](int t, int p, const TDia* dia) {
+    if (dia->Selected) selected.push_back({t, p});
+  });
+  return selected;
+}
+
+int FindOccupied(const TShow& Show, int t, int From, int Step) {
+  if (t < -1 || t >= kTrayCount || Step == 0) return -1;
+  for (int p = From; p >= 0 && p < TraySlotCount(t); p += Step) {
+    if (!Show.Dias().IsEmpty(t, p)) return p;
+  }
+  return -1;
+}
+
 // --- selection -------------------------------------------------------------------
 
 void SelectAllIn(TShow& Show, TSlideScope Scope) {
@@ -178,7 +194,13 @@ void SelectOnly(TShow& Show, TSlideScope Scope, int t, int p) {
   dias.SetSelected(t, p, true);
 }
 
-// --- single doomedSlots ------------------------------------------------------------------
+void SelectRange(TShow& Show, int t, int From, int To) {
+  if (t < -1 || t >= kTrayCount) return;
+  if (From > To) std::swap(From, To);
+  for (int p = 0; p < TraySlotCount(t); ++p) Show.Dias().SetSelected(t, p, p >= From && p <= To);
+}
+
+// --- single slots ----------------------------------------------------------------
 
 TDia* CreateSlideAt(TShow& Show, int t, int p) {
   TDias& dias = Show.Dias();

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "show/dias.h"
 
@@ -45,6 +46,14 @@ std::array<QString, 3> SlotStatusTexts(const TShow& Show, const QStringList& Scr
 bool AnySelected(const TShow& Show, TSlideScope Scope);
 // How many selected slides of the scope events use.
 int SelectedInUse(const TShow& Show, TSlideScope Scope);
+// The slots of the selected slides of the scope, trays in order, positions
+// ascending.
+std::vector<TSlotRef> SelectedSlots(const TShow& Show, TSlideScope Scope);
+// The first occupied position of t among From, From + Step, From + 2 * Step,
+// ... inside the tray (or the pool); -1 when there is none. Step != 0. The
+// light table's arrow keys: Step 1 / -1 from the next / previous slot, the
+// number of columns (negative upwards) from the slot a row away.
+int FindOccupied(const TShow& Show, int t, int From, int Step);
 
 // --- selection (no undo step) -------------------------------------------------
 
@@ -56,6 +65,9 @@ void SelectTray(TShow& Show, int t);
 // Every slide of the scope deselected except the one in (t, p), which is
 // selected when the slot holds one.
 void SelectOnly(TShow& Show, TSlideScope Scope, int t, int p);
+// Every slide of t: Selected := its position lies between From and To
+// (either order, both included). A Shift press: one call per tray row.
+void SelectRange(TShow& Show, int t, int From, int To);
 
 // --- single slots -------------------------------------------------------------
 
@@ -70,11 +82,12 @@ int DeleteSlideAt(TShow& Show, int t, int p);
 // with its standard title in it. False (nothing changed) otherwise.
 bool InsertSlideAt(TShow& Show, int t, int p);
 // "Diaremove" of the tray editor: DeleteSlideAt, then the following slides
-// move one position down (CloseGap).
+// move one position down (CloseGap); on an empty slot only the latter.
 void RemoveTraySlide(TShow& Show, int t, int p);
 // "Diaremove" of the light table: the slide's events are deleted, the slide
-// is freed without going to DeletedPictureIDs (its picture file stays), and
-// the following pool slides move one slot down.
+// is freed without going to DeletedPictureIDs (its picture file stays, also
+// when redo takes the slide away again), and the following pool slides move
+// one slot down; on an empty slot only the latter.
 void RemovePoolSlide(TShow& Show, int p);
 // InsertGap when the last slot of t is free; false (nothing changed) otherwise.
 bool InsertGapAt(TShow& Show, int t, int p);
@@ -85,8 +98,8 @@ void ToggleFixed(TShow& Show, int t, int p);
 void SetFixedRange(TShow& Show, int t, int From, int To, bool Fixed);
 void SetSlideScreen(TShow& Show, int t, int p, int Screen);
 // The title editor's edit: an empty slot first gets a new slide without a
-// standard title; the title is replaced when it differs. True when anything
-// changed.
+// standard title; the title is replaced when it differs. An empty title for
+// an empty slot makes no slide. True when anything changed.
 bool SetSlotTitle(TShow& Show, int t, int p, const QString& Title);
 // The slide's SourcePath; the picture caches forget the slide's picture.
 // False (nothing changed) for an empty slot or an unchanged path.

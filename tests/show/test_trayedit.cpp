@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -270,6 +269,10 @@ TEST(TrayEdit, GapsShiftSlidesAndNewSlidesGetStandardTitles) {
   EXPECT_EQ(f.a5->Position(), 6);
   EXPECT_TRUE(CloseGapAt(s, 0, 4));
   EXPECT_EQ(f.a5->Position(), 5);
+  // Removing at an empty slot only closes the gap.
+  RemoveTraySlide(s, 0, 4);
+  EXPECT_EQ(f.a5->Position(), 4);
+  EXPECT_EQ(s.Dias().Count(), 9);
   // Pool gaps move pool slides.
   EXPECT_TRUE(InsertGapAt(s, -1, 4));
   EXPECT_TRUE(s.Dias().IsEmpty(-1, 4));
@@ -310,6 +313,12 @@ TEST(TrayEdit, RemoveAndDeleteOfAPoolSlide) {
     s.Undo().Undo();
     s.Undo().Redo();
     EXPECT_FALSE(NotedDeleted(s, id));
+    // Brought back and then deleted, its picture does go, redo or not.
+    s.Undo().Undo();
+    EXPECT_EQ(DeleteSlideAt(s, -1, 4), 0);
+    s.Undo().Undo();
+    s.Undo().Redo();
+    EXPECT_TRUE(NotedDeleted(s, id));
   }
   {
     TFixture f;
@@ -330,7 +339,8 @@ TEST(TrayEdit, RemoveAndDeleteOfAPoolSlide) {
     TShow& s = *f.show;
     RemovePoolSlide(s, 0);
     EXPECT_EQ(s.DiaTrack(2).Count(), 0);
-    EXPECT_TRUE(s.Dias().IsEmpty(-1, 0));  // slot 1..3 were empty
+    EXPECT_TRUE(s.Dias().IsEmpty(-1, 0));  // slots 1..3 were empty
+    EXPECT_EQ(f.x4->Position(), 3);
   }
   {
     // The tray editor's remove deletes and closes the gap.
@@ -389,7 +399,10 @@ TEST(TrayEdit, PoolSlideOntoOccupiedTraySlot) {
 TEST(TrayEdit, CopyGetsANewSlideAndPicture) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const QString oldDir = TDia::PictureDir();
+  struct TDirBack {
+    QString Dir = TDia::PictureDir();
+    ~TDirBack() { TDia::SetPictureDir(Dir); }
+  } back;
   TDia::SetPictureDir(dir.path());
   TFixture f;
   TShow& s = *f.show;
@@ -413,7 +426,6 @@ TEST(TrayEdit, CopyGetsANewSlideAndPicture) {
   // The copy has no events.
   EXPECT_EQ(EventsUsingSlot(s, -1, 9), 0);
   EXPECT_EQ(EventsUsingSlot(s, 0, 1), 2);
-  TDia::SetPictureDir(oldDir);
 }
 
 // "Select unfixed" then "delete the selection" answered No: only the unfixed
@@ -495,6 +507,43 @@ TEST(TrayEdit, SelectionIsNoEdit) {
   EXPECT_FALSE(AnySelected(s, TSlideScope::Pool));
   EXPECT_EQ(s.Undo().Count(), 0);
   EXPECT_FALSE(s.Modified());
+}
+
+// A Shift press selects a range and deselects the rest of that tray.
+TEST(TrayEdit, SelectRangeAndSelectedSlots) {
+  TShow s;
+  for (int p : {2, 5, 9, 17, 18}) PutSlide(s, -1, p);
+  PutSlide(s, 0, 7)->Selected = true;
+  s.Dias().SetSelected(-1, 18, true);
+  SelectRange(s, -1, 17, 5);
+  EXPECT_EQ(SelectedSlots(s, TSlideScope::Pool),
+            (std::vector<TSlotRef>{{-1, 5}, {-1, 9}, {-1, 17}}));
+  EXPECT_EQ(SelectedSlots(s, TSlideScope::Trays), (std::vector<TSlotRef>{{0, 7}}));
+  EXPECT_EQ(s.Undo().Count(), 0);
+}
+
+// The light table's arrow keys look for the next occupied slot.
+TEST(TrayEdit, FindOccupied) {
+  TShow s;
+  for (int p : {0, 3, 12, 3999}) PutSlide(s, -1, p);
+  struct TCase {
+    int from, step, found;
+  };
+  const TCase cases[] = {
+      {4, 1, 12},
+      {2, -1, 0},
+      {3 + 9, 9, 12},
+      {3 - 9, -9, -1},
+      // Ten columns, below the last occupied row: nothing.
+      {12 + 10, 10, -1},
+      {13, 1, 3999},
+      {3999, 1, 3999},
+      {4000, 1, -1},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(FindOccupied(s, -1, c.from, c.step), c.found) << c.from << " " << c.step;
+  EXPECT_EQ(FindOccupied(s, 0, 0, 1), -1);
+  EXPECT_EQ(FindOccupied(s, -1, 0, 0), -1);
 }
 
 TEST(TrayEdit, FixedRangeInEitherOrder) {
