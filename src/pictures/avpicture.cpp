@@ -115,7 +115,9 @@ bool TAVPicture::SaveToPictureFile(const QString& Name) {
 }
 
 bool TAVPicture::LoadFromBitmapFile(const QString& Name) {
-  const QImage image = ReadImageFile(Name, error_);
+  // Twice the picture's size keeps the smooth stretch as sharp as from the
+  // whole photo.
+  const QImage image = ReadImageFile(Name, error_, QSize(header_.Width, header_.Height) * 2);
   if (image.isNull()) return Fail(error_);
   AssignFromGraphic(image);
   error_.clear();

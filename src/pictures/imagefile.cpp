@@ -3,12 +3,28 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
 
 namespace kadrin {
 
 namespace {
 
-QImage ReadFrom(QImageReader& reader, const QString& shownName, QString& error) {
+// The largest power-of-two reduction, up to 1/8 as JPEG decoders do it
+// cheaply, that keeps the image at least Needed (turned either way).
+QSize ReducedDecodeSize(QSize Size, QSize Needed) {
+  if (!Needed.isValid() || Needed.isEmpty() || !Size.isValid()) return {};
+  const int small = std::min(Needed.width(), Needed.height());
+  const int large = std::max(Needed.width(), Needed.height());
+  const int shortSide = std::min(Size.width(), Size.height());
+  const int longSide = std::max(Size.width(), Size.height());
+  int factor = 1;
+  while (factor < 8 && shortSide / (factor * 2) >= small && longSide / (factor * 2) >= large)
+    factor *= 2;
+  if (factor == 1) return {};
+  return QSize((Size.width() + factor - 1) / factor, (Size.height() + factor - 1) / factor);
+}
+
+QImage ReadFrom(QImageReader& reader, const QString& shownName, QString& error, QSize needed = {}) {
   reader.setAutoTransform(true);
   reader.setAllocationLimit(kImageAllocationLimitMb);
   if (!reader.canRead()) {
@@ -27,6 +43,12 @@ QImage ReadFrom(QImageReader& reader, const QString& shownName, QString& error) 
                 .arg(size.height());
     return {};
   }
+  // Only a decoder that reduces while decoding; Qt would otherwise decode
+  // the whole image and scale it itself, which gains nothing.
+  if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    const QSize reduced = ReducedDecodeSize(size, needed);
+    if (reduced.isValid()) reader.setScaledSize(reduced);
+  }
   QImage image = reader.read();
   if (image.isNull()) {
     error = QStringLiteral("Das Bild „%1“ kann nicht gelesen werden: %2")
@@ -44,14 +66,14 @@ QImage ReadFrom(QImageReader& reader, const QString& shownName, QString& error) 
 
 }  // namespace
 
-QImage ReadImageFile(const QString& Name, QString& Error) {
+QImage ReadImageFile(const QString& Name, QString& Error, QSize Needed) {
   const QString shown = QFileInfo(Name).fileName();
   if (Name.isEmpty() || !QFileInfo(Name).isFile()) {
     Error = QStringLiteral("Die Bilddatei „%1“ wurde nicht gefunden.").arg(shown);
     return {};
   }
   QImageReader reader(Name);
-  return ReadFrom(reader, shown, Error);
+  return ReadFrom(reader, shown, Error, Needed);
 }
 
 QImage ReadImageData(const QByteArray& Data, QString& Error) {

@@ -17,8 +17,11 @@ constexpr qint64 kMaxImagePixels = 50'000'000;
 constexpr int kImageAllocationLimitMb = 256;
 
 // The image, upright; a null image with a German reason in Error when the
-// file is missing, of an unknown type, too large or damaged.
-QImage ReadImageFile(const QString& Name, QString& Error);
+// file is missing, of an unknown type, too large or damaged. With Needed
+// given, a decoder that can (JPEG) may deliver the image reduced by a power
+// of two, as long as it keeps at least Needed in both directions (either way
+// round); a photo meant for a small picture is read many times faster.
+QImage ReadImageFile(const QString& Name, QString& Error, QSize Needed = {});
 
 // The same for bytes in memory (the fuzz target reads this way).
 QImage ReadImageData(const QByteArray& Data, QString& Error);

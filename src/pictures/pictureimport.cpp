@@ -15,6 +15,7 @@
 #include "show/dias.h"
 #include "show/show.h"
 #include "show/showedit.h"
+#include "strings/gettext.h"
 
 namespace kadrin {
 
@@ -25,22 +26,21 @@ namespace {
 struct TImportJob {
   QString File;
   uint32_t ID = 0;
-  QString Side;    // empty when the conversion failed or did not run
-  QString Title;   // the title a slide without one takes
-  QString Source;  // SourcePath for a bitmap, empty for a slide picture file
-  QString Error;   // why it failed (German), empty when it is no picture type
-  bool Done = false;
+  QString Side;          // empty when the conversion failed or did not run
+  QString Title;         // the title a slide without one takes
+  QString Source;        // SourcePath for a bitmap, empty for a slide picture file
+  QString Error;         // why it failed (German), empty when it is no picture type
   bool Skipped = false;  // not converted: the slots were already full
 };
 
-int LastSlotOf(int t) {
+int LastImportSlot(int t) {
   return t < 0 ? kPoolSlots - 1 : kTraySlots - 1;
 }
 
 // How many pictures the placement can take at most.
-int SlotCapacity(const TDias& Dias, int t, int p, TImportPlacement Placement) {
+int ImportSlotCapacity(const TDias& Dias, int t, int p, TImportPlacement Placement) {
   if (p < 0) p = 0;
-  const int last = LastSlotOf(t);
+  const int last = LastImportSlot(t);
   if (p > last) return 0;
   if (Placement == TImportPlacement::Consecutive) return last - p + 1;
   int free = 0;
@@ -60,7 +60,7 @@ void ConvertImportJob(TImportJob& Job) {
   Job.Source = temp.SourcePath;
 }
 
-QString FailureText(const TImportJob& Job) {
+QString ImportFailureText(const TImportJob& Job) {
   const QString name = QFileInfo(Job.File).fileName();
   if (!Job.Error.isEmpty()) return QStringLiteral("%1: %2").arg(name, Job.Error);
   if (QFileInfo(Job.File).isDir()) return QStringLiteral("%1: ein Ordner, kein Bild").arg(name);
@@ -70,8 +70,8 @@ QString FailureText(const TImportJob& Job) {
 // Runs the conversions on worker threads, calls Progress on this thread and
 // stops early once Capacity pictures are converted or Progress says cancel.
 // False when cancelled.
-bool ConvertAll(std::vector<TImportJob>& Jobs, int Capacity,
-                const std::function<bool(int Done, int Total)>& Progress) {
+bool ConvertImportJobs(std::vector<TImportJob>& Jobs, int Capacity,
+                       const std::function<bool(int Done, int Total)>& Progress) {
   const int total = static_cast<int>(Jobs.size());
   std::mutex mutex;
   std::condition_variable wake;
@@ -96,7 +96,6 @@ bool ConvertAll(std::vector<TImportJob>& Jobs, int Capacity,
       }
       {
         std::lock_guard lock(mutex);
-        job.Done = true;
         ++finished;
       }
       wake.notify_all();
@@ -157,7 +156,8 @@ TPictureImportResult ImportPictures(TShow& Show, int t, int p, const QStringList
     jobs[static_cast<size_t>(i)].File = Files[i];
     jobs[static_cast<size_t>(i)].ID = TDia::NewID();
   }
-  const bool finished = ConvertAll(jobs, SlotCapacity(dias, t, p, Placement), Progress);
+  const bool finished =
+      ConvertImportJobs(jobs, ImportSlotCapacity(dias, t, p, Placement), Progress);
   if (!finished) {
     for (const TImportJob& job : jobs) {
       if (!job.Side.isEmpty()) QFile::remove(job.Side);
@@ -167,9 +167,9 @@ TPictureImportResult ImportPictures(TShow& Show, int t, int p, const QStringList
   }
 
   // The slides take their pictures in file order, all in one undo step.
-  TShowEdit edit(Show, QStringLiteral("Bilder importieren"));
+  TShowEdit edit(Show, GetText(296));
   edit.Slides();
-  const int last = LastSlotOf(t);
+  const int last = LastImportSlot(t);
   int slot = p;
   bool anyTray = false;
   for (TImportJob& job : jobs) {
@@ -178,7 +178,7 @@ TPictureImportResult ImportPictures(TShow& Show, int t, int p, const QStringList
       continue;
     }
     if (job.Side.isEmpty()) {
-      result.Failed << FailureText(job);
+      result.Failed << ImportFailureText(job);
       continue;
     }
     if (Placement == TImportPlacement::FreeSlots) {

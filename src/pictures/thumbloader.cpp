@@ -21,7 +21,7 @@ namespace {
 // Thumbnails kept: every slide of a full pool and then some.
 constexpr size_t kThumbCapacity = 4500;
 
-struct TCachedThumb {
+struct TLoadedThumb {
   QImage Image;
   uint64_t Stamp = 0;
 };
@@ -34,7 +34,7 @@ struct TThumbLoader::TImpl {
   QThreadPool Pool;
   int Workers = 1;
 
-  std::unordered_map<uint32_t, TCachedThumb> Cache;
+  std::unordered_map<uint32_t, TLoadedThumb> Cache;
   uint64_t Clock = 0;
   // Slides whose picture file was missing when they were drawn.
   std::unordered_set<uint32_t> Missing;
@@ -73,7 +73,8 @@ struct TThumbLoader::TImpl {
       Running[request.ID] = serial;
       QObject* receiver = &Receiver;
       Pool.start([this, receiver, id = request.ID, file = request.File, serial] {
-        QImage thumb = MakeDiaThumb(file);
+        // In the format the grids draw fastest.
+        QImage thumb = MakeDiaThumb(file).convertToFormat(QImage::Format_RGB32);
         // The loader waits for its workers before it goes, so the receiver
         // is still there; the result is handled on its thread.
         QMetaObject::invokeMethod(

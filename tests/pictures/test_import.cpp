@@ -59,23 +59,27 @@ TEST_F(PictureDirsTest, PortraitPhotoStandsUprightAfterItsOrientation) {
   // Stored landscape; orientation 6 turns it a quarter clockwise for viewing,
   // so the stored left half (red) becomes the top.
   const QString name = src.filePath("portrait.jpg");
-  ASSERT_TRUE(WriteBytes(name, JpegWithOrientation(Halves(64, 48), 6)));
-  QImageReader probe(name);
-  probe.setAutoTransform(true);
-  ASSERT_EQ(probe.read().size(), QSize(48, 64)) << "the JPEG reader ignored the EXIF block";
+  // The large photo is decoded reduced: the orientation must still follow.
+  for (const QSize size : {QSize(64, 48), QSize(3200, 2400)}) {
+    SCOPED_TRACE(size.width());
+    ASSERT_TRUE(WriteBytes(name, JpegWithOrientation(Halves(size.width(), size.height()), 6)));
+    QImageReader probe(name);
+    probe.setAutoTransform(true);
+    ASSERT_EQ(probe.read().size(), size.transposed()) << "the JPEG reader ignored the EXIF block";
 
-  TAVPicture p;
-  ASSERT_TRUE(p.LoadFromBitmapFile(name)) << p.ErrorString().toStdString();
-  for (int x : {10, 96, 180}) {
-    EXPECT_TRUE(Near(At(p, x, 15), 0, 0, 255)) << "top at " << x;
-    EXPECT_TRUE(Near(At(p, x, 112), 255, 0, 0)) << "bottom at " << x;
+    TAVPicture p;
+    ASSERT_TRUE(p.LoadFromBitmapFile(name)) << p.ErrorString().toStdString();
+    for (int x : {10, 96, 180}) {
+      EXPECT_TRUE(Near(At(p, x, 15), 0, 0, 255)) << "top at " << x;
+      EXPECT_TRUE(Near(At(p, x, 112), 255, 0, 0)) << "bottom at " << x;
+    }
+
+    // Without the tag the same photo stays as stored.
+    ASSERT_TRUE(WriteBytes(name, JpegWithOrientation(Halves(size.width(), size.height()), 1)));
+    ASSERT_TRUE(p.LoadFromBitmapFile(name));
+    EXPECT_TRUE(Near(At(p, 10, 112), 0, 0, 255));
+    EXPECT_TRUE(Near(At(p, 180, 15), 255, 0, 0));
   }
-
-  // Without the tag the same photo stays as stored.
-  ASSERT_TRUE(WriteBytes(name, JpegWithOrientation(Halves(64, 48), 1)));
-  ASSERT_TRUE(p.LoadFromBitmapFile(name));
-  EXPECT_TRUE(Near(At(p, 10, 112), 0, 0, 255));
-  EXPECT_TRUE(Near(At(p, 180, 15), 255, 0, 0));
 }
 
 class ForgetLog : public TPictureUser {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include "picturefixture.h"
 #include "pictures/picturefiles.h"
@@ -235,6 +236,35 @@ TEST_F(PictureImport, GridThumbnailIsDrawnOnceItIsLoadedAndAgainAfterForget) {
   // A slide without a picture is never announced.
   QCoreApplication::processEvents();
   EXPECT_EQ(heard, std::vector<uint32_t>{slide.ID});
+
+  // The grid scrolled on: loads that did not start yet are dropped, so only
+  // the ones already on a worker arrive; drawn again, the others load too.
+  loader.ForgetAll();
+  heard.clear();
+  const size_t running = static_cast<size_t>(std::max(1, QThread::idealThreadCount()));
+  std::vector<TDia> many;
+  for (uint32_t id = 0x100; many.size() < 2 * running + 10; ++id) {
+    many.emplace_back(id);
+    Store(id, static_cast<int>(id));
+  }
+  for (const TDia& d : many) EXPECT_FALSE(draw(d));
+  loader.CancelPending();
+  WaitFor([&] { return heard.size() >= running; });
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  std::sort(heard.begin(), heard.end());
+  std::vector<uint32_t> first;
+  for (size_t i = 0; i < running; ++i) first.push_back(many[i].ID);
+  EXPECT_EQ(heard, first);
+  heard.clear();
+  for (const TDia& d : many) draw(d);
+  EXPECT_TRUE(WaitFor([&] { return heard.size() == many.size() - running; }));
+  for (const TDia& d : many) EXPECT_TRUE(draw(d));
+  // The first slides of this round went straight to the idle workers; of the
+  // ones that had to wait, the newest came first, long before the oldest.
+  const auto position = [&](uint32_t ID) { return std::find(heard.begin(), heard.end(), ID); };
+  EXPECT_LT(position(many.back().ID), position(many[2 * running].ID));
   loader.Unsubscribe(listener);
 }
 

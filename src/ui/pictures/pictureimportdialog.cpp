@@ -1,5 +1,6 @@
 #include "ui/pictures/pictureimportdialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -30,7 +31,7 @@ QString PictureOpenFilter() {
       .arg(patterns.join(QLatin1Char(' ')));
 }
 
-QString ImportReport(const TPictureImportResult& Result) {
+QString PictureImportReport(const TPictureImportResult& Result) {
   QStringList parts;
   if (!Result.Failed.isEmpty()) {
     QStringList named = Result.Failed.mid(0, kNamedFailures);
@@ -70,7 +71,8 @@ TPictureImportResult ImportPicturesInteractive(QWidget* Parent, TShow& Show, int
       cancel->setToolTip(
           QStringLiteral("Bricht den Import ab; kein Dia und kein Bild bleibt davon zurück"));
     }
-    progress->setWindowModality(Qt::WindowModal);
+    // The show must not change under the import: every window waits.
+    progress->setWindowModality(Qt::ApplicationModal);
     progress->setAutoClose(false);
     progress->setAutoReset(false);
     progress->setMinimumDuration(0);
@@ -91,12 +93,19 @@ TPictureImportResult ImportPicturesInteractive(QWidget* Parent, TShow& Show, int
   progress.reset();
 
   if (result.Cancelled) return result;
-  const QString text = ImportReport(result);
+  const QString text = PictureImportReport(result);
   if (!text.isEmpty()) {
     QMessageBox box(result.Slots.empty() ? QMessageBox::Warning : QMessageBox::Information,
                     GetText(296), text, QMessageBox::Ok, Parent);
     box.setAccessibleName(QStringLiteral("Ergebnis des Bildimports"));
-    box.setInformativeText(QStringLiteral("%1 Bilder wurden importiert.").arg(result.Slots.size()));
+    box.setInformativeText(
+        result.Slots.size() == 1
+            ? QStringLiteral("Ein Bild wurde importiert.")
+            : QStringLiteral("%1 Bilder wurden importiert.").arg(result.Slots.size()));
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+      ok->setAccessibleName(QStringLiteral("OK"));
+      ok->setToolTip(QStringLiteral("Schließt die Meldung"));
+    }
     box.exec();
   }
   return result;
