@@ -538,11 +538,8 @@ bool TDiaPultForm::AcceptsDrop(const QDropEvent* E, int& Target) const {
   const QMimeData* data = E->mimeData();
   TSlotRef from;
   bool copy = false;
-  if (ReadSlotMimeData(data, from, copy)) {
-    // Only the slide grids drag slots: this one's and the tray editor's.
-    if (E->source() && !dynamic_cast<const TDiaGrid*>(E->source())) return false;
-    return CanDropSlot(show_, from, copy, {-1, Target});
-  }
+  // Slots come from the slide grids only: this one's and the tray editor's.
+  if (ReadSlotMimeData(data, from, copy)) return CanDropSlot(show_, from, copy, {-1, Target});
   // Picture files and folders from the desktop.
   if (data && data->hasUrls())
     for (const QUrl& u : data->urls())
