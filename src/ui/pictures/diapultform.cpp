@@ -163,9 +163,8 @@ void TDiaPultForm::ListenTo(TSettingsModel& Model) {
 // --- cells -----------------------------------------------------------------
 
 int TDiaPultForm::CurrentSlot() const {
-  const int r = std::max(grid_->currentRow(), 0);
-  const int c = std::max(grid_->currentColumn(), 0);
-  return std::min(SlotOf(r, c), kPoolSlots - 1);
+  const int p = SlotOf(std::max(grid_->currentRow(), 0), std::max(grid_->currentColumn(), 0));
+  return p < kPoolSlots ? p : -1;
 }
 
 void TDiaPultForm::SetCurrentSlot(int P) {
@@ -374,6 +373,7 @@ bool TDiaPultForm::eventFilter(QObject* Watched, QEvent* E) {
   if ((Watched == grid_ || Watched == grid_->viewport()) && E->type() == QEvent::ContextMenu) {
     if (static_cast<QContextMenuEvent*>(E)->reason() == QContextMenuEvent::Keyboard) {
       const int p = CurrentSlot();
+      if (p < 0) return true;  // a cell past the pool
       const QPoint cell(grid_->columnViewportPosition(p % columns_) + kCellWidth / 2,
                         grid_->rowViewportPosition(p / columns_) + kCellHeight / 2);
       PreparePopup();

@@ -58,7 +58,7 @@ class TDiaPultForm : public QWidget {
   int Columns() const { return columns_; }
   // The pool slot a cell shows; kPoolSlots and above lie past the pool.
   int SlotOf(int Row, int Column) const { return Row * columns_ + Column; }
-  // The grid's current cell as a pool slot.
+  // The grid's current cell as a pool slot; -1 for a cell past the pool.
   int CurrentSlot() const;
   void SetCurrentSlot(int P);
   // The pool index of the last press in the grid, the other end of a Shift

@@ -163,6 +163,7 @@ void TDiaPultForm::PreparePopup() {
 // --- commands on the current slot ----------------------------------------------
 
 void TDiaPultForm::DiainsertClick() {
+  if (CurrentSlot() < 0) return;
   if (!InsertSlideAt(show_, -1, CurrentSlot())) {
     Inform(PultText(11, "Kein Platz frei: die letzte Position ist bereits belegt."));
     return;
@@ -272,6 +273,7 @@ void TDiaPultForm::PackClick() {
 // --- pictures ---------------------------------------------------------------------
 
 void TDiaPultForm::BildImportClick() {
+  if (CurrentSlot() < 0) return;
   const QStringList files = AskPictureFileNames();
   if (files.isEmpty()) return;
   const std::vector<TSlotRef> placed =
