@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "pictures/picturefiles.h"
@@ -44,6 +45,8 @@ class TTestPult : public TDiaPultForm {
   QStringList questions, infos, files;
   // Where the next drag is dropped, in the grid's viewport; none: given up.
   std::optional<QPoint> dropAt;
+  // Where it enters the grid first (the dragged cell); none: at dropAt.
+  std::optional<QPoint> enterAt;
   bool dropAccepted = false;
   int drags = 0;
 
@@ -63,14 +66,18 @@ class TTestPult : public TDiaPultForm {
   void ExecDrag(QMimeData* Data) override {
     ++drags;
     std::unique_ptr<QMimeData> data(Data);
-    if (dropAt) dropAccepted = DropOn(PultGrid()->viewport(), *dropAt, data.get());
+    if (dropAt) dropAccepted = DropOn(PultGrid()->viewport(), *dropAt, data.get(), enterAt);
   }
 
  public:
-  static bool DropOn(QWidget* Target, QPoint At, const QMimeData* Data) {
+  // Enters Target at EnterAt (default: At), moves to At and drops there, if
+  // it lets the drag in and the move is taken.
+  static bool DropOn(QWidget* Target, QPoint At, const QMimeData* Data,
+                     std::optional<QPoint> EnterAt = {}) {
     const auto actions = Qt::MoveAction | Qt::CopyAction;
-    QDragEnterEvent enter(At, actions, Data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(EnterAt.value_or(At), actions, Data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Target, &enter);
+    if (!enter.isAccepted()) return false;
     QDragMoveEvent over(At, actions, Data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Target, &over);
     if (!over.isAccepted()) return false;
@@ -363,6 +370,7 @@ TEST_F(PultTest, DraggingASlideOntoAnotherCellExchangesThem) {
   QSignalSpy moved(form, &TDiaPultForm::OnSlidesMoved);
   form->dropAt = Cell(9);
   const QPoint from = Cell(2);
+  form->enterAt = from;  // the drag starts over its own cell
   QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, from);
   QTest::mouseMove(Viewport(), from + QPoint(QApplication::startDragDistance() + 2, 0));
   QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, *form->dropAt);
@@ -374,7 +382,7 @@ TEST_F(PultTest, DraggingASlideOntoAnotherCellExchangesThem) {
   EXPECT_EQ(show.Undo().Count(), 1);
 
   // Onto itself it is refused; a press on an empty slot drags nothing.
-  form->dropAt = Cell(9);
+  form->dropAt = form->enterAt = Cell(9);
   QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, Cell(9));
   QTest::mouseMove(Viewport(), Cell(9) + QPoint(QApplication::startDragDistance() + 2, 0));
   QTest::mouseRelease(Viewport(), Qt::LeftButton);
@@ -385,6 +393,7 @@ TEST_F(PultTest, DraggingASlideOntoAnotherCellExchangesThem) {
   EXPECT_EQ(form->drags, 2);
 
   // "Dia duplizieren" drags a copy; it lands on an empty slot only.
+  form->enterAt = Cell(9);
   form->dropAt = Cell(2);
   Command(9, "DiaDuplicate");
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->drags == 3; }, 5000));

@@ -426,8 +426,14 @@ bool TDiaPultForm::eventFilter(QObject* Watched, QEvent* E) {
       QScrollBar* bar = grid_->verticalScrollBar();
       if (y < kCellHeight / 3) bar->setValue(bar->value() - 1);
       if (y > grid_->viewport()->height() - kCellHeight / 3) bar->setValue(bar->value() + 1);
+      // Entering is allowed with anything the grid can take somewhere, or
+      // no later move is reported; each move then says whether this cell
+      // takes it.
       int target = -1;
-      if (AcceptsDrop(d, target)) {
+      TSlotRef from;
+      bool copy = false;
+      const bool known = ReadSlotMimeData(d->mimeData(), from, copy) || d->mimeData()->hasUrls();
+      if (E->type() == QEvent::DragEnter ? known : AcceptsDrop(d, target)) {
         d->acceptProposedAction();
       } else {
         d->ignore();
