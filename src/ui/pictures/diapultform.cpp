@@ -433,10 +433,17 @@ bool TDiaPultForm::eventFilter(QObject* Watched, QEvent* E) {
       TSlotRef from;
       bool copy = false;
       const bool known = ReadSlotMimeData(d->mimeData(), from, copy) || d->mimeData()->hasUrls();
-      if (E->type() == QEvent::DragEnter ? known : AcceptsDrop(d, target)) {
-        d->acceptProposedAction();
-      } else {
-        d->ignore();
+      const bool take = E->type() == QEvent::DragEnter ? known : AcceptsDrop(d, target);
+      d->setDropAction(copy ? Qt::CopyAction : d->proposedAction());
+      d->setAccepted(take);
+      if (E->type() == QEvent::DragMove) {
+        // The answer holds for this cell only.
+        const QPoint pos = d->position().toPoint();
+        const int r = grid_->rowAt(pos.y()), c = grid_->columnAt(pos.x());
+        const QRect cell(grid_->columnViewportPosition(c), grid_->rowViewportPosition(r),
+                         kCellWidth, kCellHeight);
+        auto* move = static_cast<QDragMoveEvent*>(E);
+        take ? move->accept(cell) : move->ignore(cell);
       }
       return true;
     }
