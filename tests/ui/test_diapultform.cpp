@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +25,8 @@
 
 #include "pictures/picturefiles.h"
 #include "pictures/picturefixture.h"
+#include "show/cue.h"
+#include "show/diatrack.h"
 #include "show/show.h"
 #include "ui/pictures/diapultform.h"
 #include "ui/shell/mainform.h"
@@ -302,6 +303,52 @@ TEST_F(PultTest, PopupCommandsWorkOnTheClickedSlot) {
   std::vector<uint32_t> after;
   for (int p = 0; p < kPoolSlots; ++p) after.push_back(ID(p));
   EXPECT_EQ(after, before);
+}
+
+TEST_F(PultTest, SlidesThatEventsUseGoOnlyAfterTheQuestion) {
+  TDia* used = Put(1, "benutzt");
+  Put(2);
+  Put(3);
+  TCue cue;
+  cue.Start = 1000;
+  cue.FadeInEnd = 2000;
+  cue.FadeOutStart = 3000;
+  cue.FadeOutEnd = 4000;
+  cue.Dia = used;
+  show.DiaTrack(0).InsertCopy(cue);
+  const uint32_t usedID = used->ID;
+  SelectAllIn(show, TSlideScope::Pool);
+  const QString ask = QStringLiteral("Sollen die markierten Dias gelöscht werden?");
+
+  // Cancel at the second question: nothing goes.
+  form->answers = {QMessageBox::Yes, QMessageBox::Cancel};
+  Command(1, "DeleteSelected");
+  ASSERT_EQ(form->questions.size(), 2);
+  EXPECT_EQ(form->questions[0], ask);
+  EXPECT_TRUE(form->questions[1].startsWith(QStringLiteral("1 ")))
+      << form->questions[1].toStdString();
+  EXPECT_EQ(show.Dias().Count(), 3);
+  // No: only the slides no event uses.
+  form->questions.clear();
+  form->answers = {QMessageBox::Yes, QMessageBox::No};
+  Command(1, "DeleteSelected");
+  EXPECT_EQ(form->questions.size(), 2);
+  EXPECT_EQ(show.Dias().Count(), 1);
+  EXPECT_EQ(ID(1), usedID);
+  EXPECT_EQ(show.DiaTrack(0).Count(), 1);
+
+  // "Dia entfernen" asks first; on OK the event goes with the slide.
+  form->questions.clear();
+  form->answers = {QMessageBox::Cancel};
+  Command(1, "Diaremove");
+  EXPECT_EQ(form->questions,
+            QStringList(QStringLiteral("Das Dia wird verwendet. Event(s) werden mitentfernt")));
+  EXPECT_EQ(ID(1), usedID);
+  form->answers = {QMessageBox::Ok};
+  Command(1, "Diaremove");
+  EXPECT_TRUE(show.Dias().IsEmpty(-1, 1));
+  EXPECT_EQ(show.DiaTrack(0).Count(), 0);
+  EXPECT_TRUE(form->answers.empty());
 }
 
 TEST_F(PultTest, PackMovesThePoolSlidesToTheFrontInTheirOrder) {
