@@ -109,7 +109,9 @@ TEST_F(MainFormLayout, PresetsFromTheMenuPlaceTheWindowsAsTheirTableSays) {
   EXPECT_TRUE(form.StatusWindow().isVisible());
   EXPECT_EQ(form.StatusWindow().frameGeometry(),
             statusBand.adjusted(0, 0, W - 10 - statusBand.left(), 0));
-  // Not built yet, the light table's place is only remembered.
+  // The light table stands beside the tray editor.
+  ASSERT_TRUE(form.ToolWindow(TW::LightTable));
+  EXPECT_TRUE(form.ToolWindow(TW::LightTable)->isVisible());
   EXPECT_EQ(form.Layout().SlideSorter.Left, W - 52 * k);
   EXPECT_TRUE(form.Layout().SlideSorter.Visible);
   EXPECT_EQ(form.Settings().VirtualScreen.ScreenScale, 1020);

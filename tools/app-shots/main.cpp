@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -31,10 +32,11 @@
 #include "show/auxtrack.h"
 #include "show/envelope.h"
 #include "show/show.h"
-#include "show/wavecut.h"
-#include "ui/pictures/traytitleform.h"
 #include "show/trayedit.h"
+#include "show/wavecut.h"
+#include "ui/pictures/diapultform.h"
 #include "ui/pictures/trayform.h"
+#include "ui/pictures/traytitleform.h"
 #include "ui/pictures/virtualscreen.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
@@ -47,8 +49,8 @@
 #include "ui/shell/screendesigner.h"
 #include "ui/shell/wavecutter.h"
 #include "ui/timeline/arranger.h"
-#include "ui/timeline/envelope.h"
 #include "ui/timeline/diagrid.h"
+#include "ui/timeline/envelope.h"
 #include "ui/timeline/markereditor.h"
 #include "ui/timeline/markerfinder.h"
 #include "ui/timeline/timepanel.h"
@@ -438,6 +440,51 @@ bool SaveTrayEditor(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// Copies of the show's tray slides in the pool, from pool slot First on
+// with a gap after every fifth; until Count copies are there.
+void FillPool(TShow& Show, int First, int Count) {
+  std::vector<TSlotRef> trays;
+  for (int t = 0; t < kTrayCount; ++t)
+    for (int p = 0; p < kTraySlots; ++p)
+      if (Show.Dias().GetDia(t, p)) trays.push_back({t, p});
+  if (trays.empty()) return;
+  int slot = First;
+  for (int k = 0; k < Count && slot < kPoolSlots; ++k, ++slot) {
+    if (k % 5 == 4) ++slot;
+    DropSlot(Show, trays[static_cast<size_t>(k) % trays.size()], true, {-1, slot});
+  }
+}
+
+// The light table on the demo show with copies of its slides in the pool,
+// some selected and one without a picture; then with 500 slides, scrolled
+// to the middle.
+bool SaveLightTable(TMainForm& Form, const QString& Dir) {
+  using TW = TMainForm::TToolWindow;
+  TShow& show = Form.Show();
+  FillPool(show, 0, 16);
+  CreateSlideAt(show, -1, 20);
+  for (int p : {2, 3, 7}) show.Dias().SetSelected(-1, p, true);
+  Form.ShowToolWindow(TW::LightTable, true, QRect(Form.x() + 40, Form.y() + 160, 0, 0));
+  auto* pult = qobject_cast<TDiaPultForm*>(Form.ToolWindow(TW::LightTable));
+  if (!pult) {
+    std::printf("FAILED light table not opened\n");
+    return false;
+  }
+  const int bar = pult->PultGrid()->verticalScrollBar()->sizeHint().width();
+  pult->resize(8 * 50 + bar, 3 * 34);
+  Wait(1500);  // the thumbnails are loaded on other threads
+  bool ok = Save(pult, Dir, QStringLiteral("light-table"));
+
+  FillPool(show, 30, 500);
+  for (int p = 0; p < kPoolSlots; ++p) show.Dias().SetSelected(-1, p, p >= 262 && p < 290);
+  pult->resize(12 * 50 + bar, 8 * 34);
+  pult->PultGrid()->verticalScrollBar()->setValue(250 / pult->Columns());
+  Wait(1500);
+  ok &= Save(pult, Dir, QStringLiteral("light-table-500"));
+  pult->close();
+  return ok;
+}
+
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpApplication();
@@ -484,6 +531,7 @@ int Run(int argc, char** argv) {
   ok &= SaveAudioTrackDialog(form, dir);
   ok &= SaveCurveEditor(form, dir);
   ok &= SaveWaveCutter(form, dir);
+  ok &= SaveLightTable(form, dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }

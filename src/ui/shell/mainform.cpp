@@ -235,6 +235,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectPictureWindows();
   ConnectSlideShare();
   ConnectTrayEditor();
+  ConnectLightTable();
 }
 
 QString TMainForm::ToolPanelMenuItem(int i) const {

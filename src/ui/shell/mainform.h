@@ -339,6 +339,8 @@ class TMainForm : public QMainWindow {
   void ConnectTrayEditor();
   void StoreTrayRows();
   void ApplyTrayRows();
+  // The light table as a tool window (mainform_lighttable.cpp).
+  void ConnectLightTable();
   // layout_ from the standard; a first start makes preset V the standard.
   void ReadStandardLayout();
   TPresetScreen PresetScreen() const;

@@ -49,6 +49,8 @@ const char* const kHandledActions[] = {
     "TitleEditor1",
     // The tray editor.
     "VirtuellesMagazin1",
+    // The light table.
+    "Leuchtpult1",
 };
 // clang-format on
 const char* const kHandledButtons[] = {
