@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QKeyEvent>
 
+#include "show/show.h"
 #include "ui/pictures/diapultform.h"
 #include "ui/pictures/trayform.h"
 #include "ui/shell/mainform.h"
