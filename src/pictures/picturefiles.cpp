@@ -36,6 +36,7 @@ void InstallPictureConverter() {
 }
 
 bool ImportSlidePicture(TDias& Dias, TDia& Dia, const QString& FileName, QString* Error) {
+  Dias.KeepSavedPicture(Dia);
   const bool imported = Dia.ImportPicture(FileName);
   if (Error) *Error = imported ? QString() : TDia::ImportError();
   if (!imported) return false;

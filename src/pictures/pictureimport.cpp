@@ -191,7 +191,10 @@ TPictureImportResult ImportPictures(TShow& Show, int t, int p, const QStringList
     }
     TDia* dia = dias.GetDia(t, slot);
     const bool fresh = dia == nullptr;
-    if (fresh) dia = new TDia(job.ID);
+    if (fresh)
+      dia = new TDia(job.ID);
+    else
+      dias.KeepSavedPicture(*dia);
     if (!dia->PlacePicture(job.Side)) {
       result.Failed << QStringLiteral("%1: %2").arg(QFileInfo(job.File).fileName(),
                                                     TDia::ImportError());

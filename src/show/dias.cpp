@@ -1,5 +1,8 @@
 #include "show/dias.h"
 
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -181,7 +184,23 @@ QStringList TDias::TrashPictures(const std::vector<uint32_t>& IDs, bool KeepUsed
   return problems;
 }
 
+void TDias::KeepSavedPicture(const TDia& Dia) {
+  // A picture made since the last save is nobody's to keep, and the first
+  // copy of a saved one is the one to go back to.
+  if (savedPictures_.count(Dia.ID) ||
+      std::find(newPictureIDs_.begin(), newPictureIDs_.end(), Dia.ID) != newPictureIDs_.end())
+    return;
+  const QString file = Dia.NewPictureFileName();
+  if (file.isEmpty() || !QFile::exists(file)) return;
+  const QString copy = file + QStringLiteral(".saved");
+  QFile::remove(copy);
+  if (QFile::copy(file, copy)) savedPictures_[Dia.ID] = copy;
+}
+
 QStringList TDias::PicturesSaved() {
+  // The saved project shows the new pictures now.
+  for (const auto& [id, copy] : savedPictures_) QFile::remove(copy);
+  savedPictures_.clear();
   const QStringList problems = TrashPictures(deletedPictureIDs_, true);
   deletedPictureIDs_.clear();
   newPictureIDs_.clear();
@@ -189,8 +208,24 @@ QStringList TDias::PicturesSaved() {
 }
 
 QStringList TDias::PicturesDiscarded() {
-  // The slides still in the store are the ones being given up.
-  const QStringList problems = TrashPictures(newPictureIDs_, false);
+  // A picture that replaced a saved one goes back to the saved one; the
+  // others were made since the save and go to the trash. The slides still in
+  // the store are the ones being given up.
+  std::vector<uint32_t> made;
+  for (uint32_t id : newPictureIDs_) {
+    const auto saved = savedPictures_.find(id);
+    if (saved == savedPictures_.end()) {
+      made.push_back(id);
+      continue;
+    }
+    const QString file = saved->second.chopped(6);  // without ".saved"
+    if (std::rename(QFile::encodeName(saved->second).constData(),
+                    QFile::encodeName(file).constData()) != 0)
+      made.push_back(id);
+  }
+  for (const auto& [id, copy] : savedPictures_) QFile::remove(copy);
+  savedPictures_.clear();
+  const QStringList problems = TrashPictures(made, false);
   newPictureIDs_.clear();
   // Not saving also undoes the deletions: the saved project still uses those
   // pictures, so a later save of another project must not remove them.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -57,6 +58,11 @@ class TDias {
   void FreeSlide(int t, int p);
   // The slide's picture was (re)created since the last save.
   void NoteNewPicture(uint32_t ID);
+  // Call before a new picture replaces the slide's picture file: when that
+  // file is the one the saved project shows, a copy of it is kept beside it
+  // (".saved") until the project is saved, so that not saving brings it back
+  // instead of leaving the saved project without its picture.
+  void KeepSavedPicture(const TDia& Dia);
   const std::vector<uint32_t>& NewPictureIDs() const { return newPictureIDs_; }
   const std::vector<uint32_t>& DeletedPictureIDs() const { return deletedPictureIDs_; }
   // After a save: the picture files of deleted slides go to the trash, both
@@ -99,6 +105,8 @@ class TDias {
   std::vector<uint32_t> deletedPictureIDs_;
   // Slides freed by FreeSlide, whose pictures are to stay.
   std::unordered_set<uint32_t> keptPictureIDs_;
+  // Slide ID -> the copy of its saved picture (see KeepSavedPicture).
+  std::unordered_map<uint32_t, QString> savedPictures_;
 };
 
 }  // namespace kadrin

@@ -96,9 +96,11 @@ TEST_F(PictureImport, DroppedFolderFillsSlotsInNameOrderAndListsWhatIsNoPicture)
   EXPECT_TRUE(Coloured(PictureOf(old), 0, 255, 0));
   EXPECT_TRUE(show.Dias().IsEmpty(2, 7));
   EXPECT_EQ(show.Dias().NewPictureIDs(), (std::vector<uint32_t>{first->ID, 0x1234}));
-  // Nothing beside the two pictures: no side file of the failed ones.
-  EXPECT_EQ(PictureFiles(), QStringList({QStringLiteral("00001234.kdc"),
-                                         QFileInfo(first->PictureFileName()).fileName()}))
+  // Nothing beside the two pictures and the copy of the replaced saved one:
+  // no side file of the failed ones.
+  EXPECT_EQ(PictureFiles(),
+            QStringList({QStringLiteral("00001234.kdc"), QStringLiteral("00001234.kdc.saved"),
+                         QFileInfo(first->PictureFileName()).fileName()}))
       << PictureFiles().join(' ').toStdString();
 
   // One undo step takes the whole import back.
@@ -111,6 +113,12 @@ TEST_F(PictureImport, DroppedFolderFillsSlotsInNameOrderAndListsWhatIsNoPicture)
   show.Undo().Redo();
   ASSERT_NE(show.Dias().GetDia(2, 5), nullptr);
   EXPECT_EQ(show.Dias().GetDia(2, 5)->Title, QStringLiteral("A"));
+
+  // Not saving: the replaced slide shows its saved picture again, the new
+  // one goes.
+  show.Dias().PicturesDiscarded();
+  EXPECT_EQ(PictureFiles(), QStringList({QStringLiteral("00001234.kdc")}))
+      << PictureFiles().join(' ').toStdString();
 }
 
 TEST_F(PictureImport, PicturesBeyondTheLastSlotAreNotPlaced) {

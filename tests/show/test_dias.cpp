@@ -527,6 +527,41 @@ TEST_F(PictureFilesTest, DiscardingDeletesOnlyNewPictures) {
   EXPECT_TRUE(dias.NewPictureIDs().empty());
 }
 
+// A new picture over the one the saved project shows: not saving brings
+// the saved one back, saving keeps the new one; no copy stays behind.
+TEST_F(PictureFilesTest, NotSavingBringsBackAReplacedPicture) {
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save);
+    TDias dias;
+    dias.SetDia(0, 2, new TDia(0x12121212));
+    const QString file = pics.filePath("12121212.kdc");
+    const QString copy = file + QStringLiteral(".saved");
+    QFile::remove(file);
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("alt");
+    }
+    const auto replace = [&](const QByteArray& Text) {
+      dias.KeepSavedPicture(*dias.GetDia(0, 2));
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(Text);
+      f.close();
+      dias.NoteNewPicture(0x12121212);
+    };
+    replace("neu");
+    replace("neuer");  // the copy stays the saved picture
+    if (save)
+      dias.PicturesSaved();
+    else
+      dias.PicturesDiscarded();
+    EXPECT_EQ(Contents(file), save ? QByteArray("neuer") : QByteArray("alt"));
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_TRUE(dias.NewPictureIDs().empty());
+  }
+}
+
 TEST_F(PictureFilesTest, ImportPicture) {
   std::vector<std::pair<QString, QString>> calls;
   TDia::SetPictureConverter([&calls](const QString& Source, const QString& Target) {
