@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -60,6 +61,14 @@ class TScriptedForm : public TMainForm {
   // Works the wave cutter, shown on the screen, and closes it.
   std::function<void(TWaveCutterForm&)> waveCutter;
   int waveCutterShown = 0;
+  // The pages of the manual asked for; with realHelp they are also shown in
+  // the help window.
+  QList<QUrl> helpOpened;
+  bool realHelp = false;
+  void OpenHelp(const QUrl& Url) override {
+    helpOpened << Url;
+    if (realHelp) TMainForm::OpenHelp(Url);
+  }
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {

@@ -190,7 +190,7 @@ TEST(MainFormWindow, FensterMenuShowsWhichPanelsAreShown) {
 // handler stay usable.
 TEST(MainFormWindow, WhatHasNoHandlerYetIsDisabled) {
   TMainForm form;
-  for (const char* name : {"MemFuncs1", "Ausschneiden1", "Inhalt1"})
+  for (const char* name : {"MemFuncs1", "Ausschneiden1", "Kopieren1"})
     EXPECT_FALSE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
   for (const char* name : {"NeuesProjekt1", "Oeffnen1", "Speichern1", "Exit1", "ProjektorStatus1",
                            "Einstellungen1", "MarkerFinden1", "MarkerHinzufuegen1", "MarkerList1"})

@@ -452,13 +452,6 @@ TEST(OptionsForm, CancelChangesNothing) {
   EXPECT_EQ(OptionsDump(s), before);
 }
 
-TEST(OptionsForm, HelpIsThereButNotYetAvailable) {
-  TOpenOptions o{TSettings()};
-  auto* help = o.Child<QAbstractButton>("BtnHilfe");
-  EXPECT_FALSE(help->isEnabled());
-  EXPECT_TRUE(help->toolTip().contains("noch nicht")) << qPrintable(help->toolTip());
-}
-
 TEST(OptionsForm, EveryControlHasATooltipAndAName) {
   TOpenOptions o{TSettings()};
   int controls = 0;

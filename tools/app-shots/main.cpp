@@ -44,6 +44,7 @@
 #include "ui/shell/auxeventeditor.h"
 #include "ui/shell/diaeventeditor.h"
 #include "ui/shell/envelopeform.h"
+#include "ui/shell/helpform.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
@@ -248,6 +249,17 @@ void TypeInto(QWidget* W, const QString& Text) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
     QApplication::sendEvent(W, &release);
   }
+}
+
+// The manual's window on its contents page, as "Hilfe > Inhalt" opens it.
+bool SaveHelpWindow(TMainForm& Form, const QString& Dir) {
+  Form.MenuAction(QStringLiteral("Inhalt1"))->trigger();
+  auto* help = Form.findChild<THelpForm*>();
+  if (help == nullptr) return false;
+  Wait(300);
+  const bool ok = Save(help, Dir, QStringLiteral("help-window"));
+  help->close();
+  return ok;
 }
 
 // The slide event editor on the second event of the first slide track with
@@ -532,6 +544,7 @@ int Run(int argc, char** argv) {
   ok &= SaveCurveEditor(form, dir);
   ok &= SaveWaveCutter(form, dir);
   ok &= SaveLightTable(form, dir);
+  ok &= SaveHelpWindow(form, dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }

@@ -220,6 +220,7 @@ TMainForm::TMainForm(QWidget* parent)
   AssignShortcuts();
   ConnectMergeCommands();
   ConnectOptionsCommands();
+  ConnectHelpCommands();
   ConnectMarkerCommands();
   ConnectTitleEditor();
   ConnectDesignerCommands();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <array>
 #include <functional>
 #include <memory>
@@ -232,6 +233,11 @@ class TMainForm : public QMainWindow {
   // Shows the wave cutter modally; true when it closed with OK
   // (mainform_wavecutter.cpp).
   virtual bool RunWaveCutter(TWaveCutterForm& Form);
+  // Shows a page of the manual in the help window; tests note the address
+  // instead (mainform_help.cpp).
+  virtual void OpenHelp(const QUrl& Url);
+  // A page of the manual beside the program, with an optional anchor.
+  static QUrl HelpUrl(const QString& Page, const QString& Anchor = QString());
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -279,6 +285,9 @@ class TMainForm : public QMainWindow {
  private:
   void ConnectMergeCommands();
   void ConnectOptionsCommands();
+  // The help menu, and the settings dialog's "Hilfe" button (mainform_help.cpp).
+  void ConnectHelpCommands();
+  void ConnectHelp(TOptionsForm& Form);
   // The marker editor and the marker list window (mainform_markers.cpp).
   void ConnectMarkerCommands();
   // Makes a new marker at Time (Current -1) or edits marker Current; OK is

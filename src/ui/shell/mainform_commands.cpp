@@ -51,6 +51,8 @@ const char* const kHandledActions[] = {
     "VirtuellesMagazin1",
     // The light table.
     "Leuchtpult1",
+    // The manual.
+    "Inhalt1", "Suchen1", "HilfeBenutzen1",
 };
 // clang-format on
 const char* const kHandledButtons[] = {

@@ -30,6 +30,7 @@ void TMainForm::Einstellungen1Click() {
   context.HasAudioOutput = TAudioOutput::HasDevice();
   context.Hardware = player_->Hardware().GetHardwareText();  // empty before the first
   TOptionsForm form(settings_, context, this);
+  ConnectHelp(form);
   if (RunOptionsForm(form) != TOptionsResult::Cancelled) {
     settings_ = form.Values();
     // The settings travel in the project's layout file; no undo step.

@@ -94,9 +94,10 @@ TOptionsForm::~TOptionsForm() = default;
 void TOptionsForm::CreateButtons() {
   auto* row = new QHBoxLayout;
   help_ = Described(new QPushButton(Text(18, "&Hilfe"), this), "BtnHilfe", QStringLiteral("Hilfe"),
-                    QStringLiteral("Hilfe zu den Einstellungen (noch nicht verfügbar: das "
-                                   "Handbuch folgt in einer späteren Version)"));
-  help_->setEnabled(false);
+                    QStringLiteral("Die Seite des Handbuchs zu dieser Seite der Einstellungen"));
+  // The dialog stays open: the manual shows beside it.
+  help_->setAutoDefault(false);
+  connect(help_, &QPushButton::clicked, this, [this] { emit OnHelp(pages_->currentIndex()); });
   standard_ = Described(
       new QPushButton(Text(198, "Vorgabe"), this), "BtnVorgabe", QStringLiteral("Vorgabe"),
       QStringLiteral("Übernehmen und zugleich als Vorgabe für neue Projekte sichern"));

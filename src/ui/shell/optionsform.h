@@ -64,6 +64,10 @@ class TOptionsForm : public QDialog {
   // A time in 100-ms steps as the projector page shows it ("1.5 s").
   static QString TenthsText(int Tenths);
 
+ signals:
+  // "Hilfe" was pressed on Page (a TPage).
+  void OnHelp(int Page);
+
  protected:
   // The folder chooser of the path page ("" = cancelled); tests answer here.
   virtual QString AskFolder(const QString& Caption, const QString& Current);
