@@ -46,6 +46,8 @@ class TEnvelopeForm;
 class TWaveCutterForm;
 class TToolPanelDragger;
 class TTrayForm;
+class TMemForm;
+class TKaroDlg;
 struct TPresetScreen;
 enum class TExportKind;
 enum class TOptionsResult;
@@ -232,6 +234,10 @@ class TMainForm : public QMainWindow {
   // Shows the wave cutter modally; true when it closed with OK
   // (mainform_wavecutter.cpp).
   virtual bool RunWaveCutter(TWaveCutterForm& Form);
+  // Shows the controller memory dialog and the card export dialog modally;
+  // tests work them instead (mainform_memory.cpp).
+  virtual int RunMemForm(TMemForm& Form);
+  virtual int RunKaroDlg(TKaroDlg& Dialog);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -302,6 +308,13 @@ class TMainForm : public QMainWindow {
   // the preview output is off while it is open, OK is one undo step
   // (mainform_wavecutter.cpp).
   void ConnectWaveCutter();
+  // The memory dialog reads the controller's directory first and opens only
+  // when that worked; afterwards the controller is disconnected and SYNC
+  // shows it. The card export holds the autosave while it mixes
+  // (mainform_memory.cpp).
+  void ConnectMemoryCommands();
+  void ShowMemForm();
+  void ShowKaroDlg();
   void ShowWaveCutter(int Track, int Index);
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
