@@ -82,6 +82,7 @@ TKaroDlg::TKaroDlg(TShow& Show, const TMP3ToolValues& Values, QWidget* Parent)
                                "Umwandlungsprogramm, das den Ton auf die Karte bringt");
   programBtn_ = KaroDescribed(new QPushButton(QStringLiteral("..."), this), "BtnMP3Tool",
                               "Umwandlungsprogramm wählen");
+  for (QPushButton* b : {waveBtn_, programBtn_}) b->setFixedWidth(32);
   driveBox_ = KaroDescribed(new QComboBox(this), "DriveBox",
                             "Laufwerk (Ordner) der Speicherkarte, auf die geschrieben wird");
   driveBox_->setEditable(true);
