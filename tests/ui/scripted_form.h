@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "ui/playback/karodlg.h"
+#include "ui/playback/memform.h"
 #include "ui/shell/audiotrackdialog.h"
 #include "ui/shell/auxeventeditor.h"
 #include "ui/shell/diaeventeditor.h"
@@ -69,6 +71,12 @@ class TScriptedForm : public TMainForm {
     helpOpened << Url;
     if (realHelp) TMainForm::OpenHelp(Url);
   }
+  // Works the memory dialog and the card export dialog, shown on the screen;
+  // they must close them.
+  std::function<void(TMemForm&)> memForm;
+  int memFormShown = 0;
+  std::function<void(TKaroDlg&)> karoDlg;
+  int karoDlgShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -189,6 +197,28 @@ class TScriptedForm : public TMainForm {
     waveCutter(Form);
     EXPECT_FALSE(Form.isVisible()) << "the wave cutter was left open";
     return Form.result() == QDialog::Accepted;
+  }
+  int RunMemForm(TMemForm& Form) override {
+    ++memFormShown;
+    if (!memForm) {
+      ADD_FAILURE() << "unexpected memory dialog";
+      return QDialog::Rejected;
+    }
+    Form.show();
+    memForm(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the memory dialog was left open";
+    return Form.result();
+  }
+  int RunKaroDlg(TKaroDlg& Dialog) override {
+    ++karoDlgShown;
+    if (!karoDlg) {
+      ADD_FAILURE() << "unexpected card export dialog";
+      return QDialog::Rejected;
+    }
+    Dialog.show();
+    karoDlg(Dialog);
+    EXPECT_FALSE(Dialog.isVisible()) << "the card export dialog was left open";
+    return Dialog.result();
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

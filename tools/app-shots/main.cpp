@@ -1,7 +1,8 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
 // while playing on the internal clock, every page of the settings dialog, the
-// screen designer, every editor, the tool windows and the wave cutter.
+// screen designer, every editor, the tool windows, the wave cutter, the
+// memory dialog and the card export dialog.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "controller/hardwarememoryport.h"
 #include "pictures/diacache.h"
 #include "pictures/picturefiles.h"
 #include "pictures/visiblelist.h"
@@ -38,6 +40,8 @@
 #include "ui/pictures/trayform.h"
 #include "ui/pictures/traytitleform.h"
 #include "ui/pictures/virtualscreen.h"
+#include "ui/playback/karodlg.h"
+#include "ui/playback/memform.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
 #include "ui/shell/audiotrackdialog.h"
@@ -497,6 +501,71 @@ bool SaveLightTable(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// A controller's memory as it lists its shows: one stored show, two free
+// slots.
+class TShotMemoryPort : public TMemoryPort {
+ public:
+  bool Connect() override { return true; }
+  void Disconnect() override {}
+  int Model() const override { return 3; }
+  void PauseReplies(bool) override {}
+  void ClearTx() override {}
+  void ClearRx() override { rx_.clear(); }
+  void SendLine(const QByteArray& Text) override {
+    if (Text != "XFFFE") return;
+    const QByteArray free = "(LEER)    0000 Cues ---------  CLK=---  TCT=----";
+    rx_ =
+        "1   VORSHOW   0042 Cues 24-DEC-98  CLK=ext  TCT=0R3s 10001000X"
+        "2   " +
+        free +
+        " 40004000X"
+        "3   " +
+        free + " 80008000X\r";
+  }
+  int TxWaiting() override { return 0; }
+  int ReadByte(int) override {
+    if (rx_.isEmpty()) return -1;
+    const int c = static_cast<uint8_t>(rx_[0]);
+    rx_.remove(0, 1);
+    return c;
+  }
+  void Wait(int) override {}
+
+ private:
+  QByteArray rx_;
+};
+
+// The memory dialog without a controller (nothing to start) and with a
+// stand-in controller's directory, its second slot chosen; the card export
+// dialog with the project's fields. All closed without writing anything.
+bool SaveMemoryDialogs(TMainForm& Form, const QString& Dir) {
+  THardwareMemoryPort port(Form.Player().Hardware());
+  TMemForm offline(port, Form.Show(), &Form);
+  offline.setWindowModality(Qt::NonModal);
+  offline.show();
+  Wait(200);
+  bool ok = Save(&offline, Dir, QStringLiteral("memory-dialog-offline"));
+  offline.reject();
+
+  TShotMemoryPort standIn;
+  TMemForm memory(standIn, Form.Show(), &Form);
+  memory.setWindowModality(Qt::NonModal);
+  memory.ReadDirectory();
+  memory.Grid()->selectRow(1);
+  memory.show();
+  Wait(200);
+  ok &= Save(&memory, Dir, QStringLiteral("memory-dialog"));
+  memory.reject();
+
+  TKaroDlg karo(Form.Show(), Form.Settings().MP3Tool, &Form);
+  karo.setWindowModality(Qt::NonModal);
+  karo.show();
+  Wait(200);
+  ok &= Save(&karo, Dir, QStringLiteral("card-export-dialog"));
+  karo.reject();
+  return ok;
+}
+
 int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   SetUpApplication();
@@ -545,6 +614,7 @@ int Run(int argc, char** argv) {
   ok &= SaveWaveCutter(form, dir);
   ok &= SaveLightTable(form, dir);
   ok &= SaveHelpWindow(form, dir);
+  ok &= SaveMemoryDialogs(form, dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
 }

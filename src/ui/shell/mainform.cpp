@@ -216,6 +216,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectAudioTrackDialog();
   ConnectCurveEditor();
   ConnectWaveCutter();
+  ConnectMemoryCommands();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();

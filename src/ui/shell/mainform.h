@@ -47,6 +47,8 @@ class TEnvelopeForm;
 class TWaveCutterForm;
 class TToolPanelDragger;
 class TTrayForm;
+class TMemForm;
+class TKaroDlg;
 struct TPresetScreen;
 enum class TExportKind;
 enum class TOptionsResult;
@@ -238,6 +240,10 @@ class TMainForm : public QMainWindow {
   virtual void OpenHelp(const QUrl& Url);
   // A page of the manual beside the program, with an optional anchor.
   static QUrl HelpUrl(const QString& Page, const QString& Anchor = QString());
+  // Shows the controller memory dialog and the card export dialog modally;
+  // tests work them instead (mainform_memory.cpp).
+  virtual int RunMemForm(TMemForm& Form);
+  virtual int RunKaroDlg(TKaroDlg& Dialog);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -311,6 +317,13 @@ class TMainForm : public QMainWindow {
   // the preview output is off while it is open, OK is one undo step
   // (mainform_wavecutter.cpp).
   void ConnectWaveCutter();
+  // The memory dialog reads the controller's directory first and opens only
+  // when that worked; afterwards the controller is disconnected and SYNC
+  // shows it. The card export holds the autosave while it mixes
+  // (mainform_memory.cpp).
+  void ConnectMemoryCommands();
+  void ShowMemForm();
+  void ShowKaroDlg();
   void ShowWaveCutter(int Track, int Index);
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);

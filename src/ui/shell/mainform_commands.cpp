@@ -53,13 +53,15 @@ const char* const kHandledActions[] = {
     "Leuchtpult1",
     // The manual.
     "Inhalt1", "Suchen1", "HilfeBenutzen1",
+    // The controller memory and the card export.
+    "MemFuncs1", "KaroVano1",
 };
 // clang-format on
 const char* const kHandledButtons[] = {
     "BtnNeuesProjekt", "BtnOeffnen",  "BtnSichern",      "BtnEditMode",      "BtnSelectToEnd",
     "BtnZoomIn",       "BtnZoomOut",  "BtnBeenden",      "BtnSync",          "BtnStop",
     "BtnStart",        "BtnGoToZero", "BtnOver",         "BtnLocatorMagnet", "BtnEventGitter",
-    "BtnInfo",         "BtnOptionen", "BtnMarkerFinden", "BtnKurvenEditor"};
+    "BtnInfo",         "BtnOptionen", "BtnMarkerFinden", "BtnKurvenEditor",  "BtnMemFuncs"};
 
 // The keys of the main menu. Written out rather than taken from the
 // platform's standard keys, which on some desktops give redo Ctrl+Shift+Z
