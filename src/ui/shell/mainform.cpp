@@ -236,6 +236,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectSlideShare();
   ConnectTrayEditor();
   ConnectLightTable();
+  ConnectRecorder();
 }
 
 QString TMainForm::ToolPanelMenuItem(int i) const {
