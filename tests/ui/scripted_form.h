@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/playback/recordform.h"
 #include "ui/shell/audiotrackdialog.h"
 #include "ui/shell/auxeventeditor.h"
 #include "ui/shell/diaeventeditor.h"
@@ -60,6 +61,8 @@ class TScriptedForm : public TMainForm {
   // Works the wave cutter, shown on the screen, and closes it.
   std::function<void(TWaveCutterForm&)> waveCutter;
   int waveCutterShown = 0;
+  // Works the wave recorder, shown on the screen, and closes it.
+  std::function<void(TRecordForm&)> recordForm;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -180,6 +183,16 @@ class TScriptedForm : public TMainForm {
     waveCutter(Form);
     EXPECT_FALSE(Form.isVisible()) << "the wave cutter was left open";
     return Form.result() == QDialog::Accepted;
+  }
+  bool RunRecordForm(TRecordForm& Form) override {
+    if (!recordForm) {
+      ADD_FAILURE() << "unexpected recorder";
+      return false;
+    }
+    Form.show();
+    recordForm(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the recorder was left open";
+    return Form.InsertChosen();
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

@@ -1,7 +1,8 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
 // while playing on the internal clock, every page of the settings dialog, the
-// screen designer, every editor, the tool windows and the wave cutter.
+// screen designer, every editor, the tool windows, the wave cutter and the
+// wave recorder.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "audio/audiodevices.h"
 #include "pictures/diacache.h"
 #include "pictures/picturefiles.h"
 #include "pictures/visiblelist.h"
@@ -38,6 +40,7 @@
 #include "ui/pictures/trayform.h"
 #include "ui/pictures/traytitleform.h"
 #include "ui/pictures/virtualscreen.h"
+#include "ui/playback/recordform.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
 #include "ui/shell/audiotrackdialog.h"
@@ -305,6 +308,18 @@ bool SaveAudioTrackDialog(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The wave recorder at rest: no file chosen yet, the input not running.
+bool SaveRecorder(TMainForm& Form, const QString& Dir) {
+  const TAudioValues& audio = Form.Settings().Audio;
+  TRecordForm recorder(InputDeviceId(audio.DeviceIDRec), audio.RecAutoLevel, audio.RecAutoStart,
+                       &Form);
+  recorder.show();
+  Wait(300);
+  const bool ok = Save(&recorder, Dir, QStringLiteral("recorder"));
+  recorder.reject();
+  return ok;
+}
+
 // The curve editor on its second curve, shaped into a slow start with one
 // point selected; closed without writing anything back.
 bool SaveCurveEditor(TMainForm& Form, const QString& Dir) {
@@ -529,6 +544,7 @@ int Run(int argc, char** argv) {
   ok &= SaveEventEditor(form, dir);
   ok &= SaveAuxEditor(form, dir);
   ok &= SaveAudioTrackDialog(form, dir);
+  ok &= SaveRecorder(form, dir);
   ok &= SaveCurveEditor(form, dir);
   ok &= SaveWaveCutter(form, dir);
   ok &= SaveLightTable(form, dir);

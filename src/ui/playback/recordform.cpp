@@ -327,7 +327,7 @@ void TRecordForm::Tick() {
     if (delivered != lastDelivered_) {
       lastDelivered_ = delivered;
       stalledMs_ = 0;
-    } else if ((stalledMs_ += kTimerMs) >= StallMs) {
+    } else if ((stalledMs_ += kTimerMs) >= (delivered == 0 ? StartMs : StallMs)) {
       stalledMs_ = 0;
       InputLost(QString::fromUtf8(TRecorder::kNoDataMessage));
       return;

@@ -46,8 +46,10 @@ class TRecordForm : public QDialog {
   std::function<QString()> AskFileName;
   // Tells the user a failure; a message box when unset.
   std::function<void(const QString&)> ShowMessage;
-  // An input that delivers nothing for this long counts as stopped.
+  // An input that delivers nothing for this long counts as stopped; the
+  // first buffer after starting may take longer (the sound server's start).
   int StallMs = 2000;
+  int StartMs = 6000;
 
   // For the settings after closing.
   int ThresholdDb() const;
@@ -59,10 +61,11 @@ class TRecordForm : public QDialog {
   TRecorder& Recorder() { return recorder_; }
   // "File" without the dialog: monitoring into Name.
   bool MonitorInto(const QString& Name);
+  // Escape and the close box: as "Beenden".
+  void reject() override;
 
  protected:
   void closeEvent(QCloseEvent* E) override;
-  void reject() override;
 
  private:
   void Build();
