@@ -101,6 +101,7 @@ bool TRecorder::Monitor(const QString& FileName, QString& Error) {
   monitoring_ = true;
   armed_ = true;
   peakL_ = peakR_ = 0;
+  delivered_ = 0;
   if (!closeError.isEmpty() && OnError) OnError(closeError);
   return true;
 }
@@ -177,6 +178,7 @@ void TRecorder::TakePeaks(int32_t& Left, int32_t& Right) {
 void TRecorder::Feed(const uint8_t* Data, int64_t Bytes) {
   if (!monitoring_) return;
   const int64_t frames = Bytes / 4;
+  delivered_ += frames;
   int32_t left = 0, right = 0;
   for (int64_t i = 0; i < frames; ++i) {
     int16_t s[2];

@@ -85,6 +85,9 @@ class TRecorder {
   void SetTakeFolder(const QString& Folder) { file_.TakeFolder = Folder; }
   int64_t RecordedFrames() const { return file_.Frames(); }
   int64_t RecordedMs() const { return file_.Frames() * 1000 / rate_; }
+  // Frames the input has delivered since monitoring began, recorded or not;
+  // a count that stands still tells an input that stopped delivering.
+  int64_t DeliveredFrames() const { return delivered_; }
   // True: Monitor leaves the sound card alone and the owner supplies the
   // buffers through Feed (a test, or input from elsewhere).
   bool ExternalInput = false;
@@ -126,6 +129,7 @@ class TRecorder {
   bool recording_ = false;
   int32_t peakL_ = 0;
   int32_t peakR_ = 0;
+  int64_t delivered_ = 0;
   TRecorderFile file_;
   std::unique_ptr<QAudioSource> source_;
   std::unique_ptr<TInput> input_;

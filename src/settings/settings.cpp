@@ -51,6 +51,8 @@ void Bind(TSettings& S, const TSettings& D, TBinder& B) {
   B.Bool(audio, "ShowTrackVolume", S.Audio.ShowTrackVolume, D.Audio.ShowTrackVolume);
   B.Bool(audio, "SpectrumVisible", S.Audio.SpectrumVisible, D.Audio.SpectrumVisible);
   B.Int(audio, "OutputLatencyMs", S.Audio.OutputLatencyMs, D.Audio.OutputLatencyMs);
+  B.Int(audio, "AutoSlider", S.Audio.RecAutoLevel, D.Audio.RecAutoLevel);
+  B.Bool(audio, "CBAutoStart", S.Audio.RecAutoStart, D.Audio.RecAutoStart);
 
   const QString av = QStringLiteral("AVHardware");
   B.Int(av, "ComPort", S.AVHardware.ComPort, D.AVHardware.ComPort);

@@ -39,6 +39,9 @@ struct TAudioValues {
   // Added to the latency the output device reports, for devices that
   // under-report it.
   int OutputLatencyMs = 0;
+  // The recorder's auto start: threshold in dB (-90..-24) and on/off.
+  int RecAutoLevel = -90;
+  bool RecAutoStart = false;
 };
 
 struct TAVHardwareValues {

@@ -14,6 +14,7 @@
 
 #include "ui/playback/karodlg.h"
 #include "ui/playback/memform.h"
+#include "ui/playback/recordform.h"
 #include "ui/shell/audiotrackdialog.h"
 #include "ui/shell/auxeventeditor.h"
 #include "ui/shell/diaeventeditor.h"
@@ -77,6 +78,8 @@ class TScriptedForm : public TMainForm {
   int memFormShown = 0;
   std::function<void(TKaroDlg&)> karoDlg;
   int karoDlgShown = 0;
+  // Works the wave recorder, shown on the screen, and closes it.
+  std::function<void(TRecordForm&)> recordForm;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -219,6 +222,16 @@ class TScriptedForm : public TMainForm {
     karoDlg(Dialog);
     EXPECT_FALSE(Dialog.isVisible()) << "the card export dialog was left open";
     return Dialog.result();
+  }
+  bool RunRecordForm(TRecordForm& Form) override {
+    if (!recordForm) {
+      ADD_FAILURE() << "unexpected recorder";
+      return false;
+    }
+    Form.show();
+    recordForm(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the recorder was left open";
+    return Form.InsertChosen();
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

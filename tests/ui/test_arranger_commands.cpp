@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "platform/wavepeaks.h"
@@ -255,6 +256,56 @@ TEST(ArrangerHeaders, ShowTheTracksOfALoadedShow) {
   // Showing it is no edit.
   EXPECT_FALSE(f.show.Modified());
   EXPECT_TRUE(f.form.gestures.empty());
+}
+
+// A recording put in at the locator: on the first audio track with room
+// there, as one step; a file at another rate goes in as a copy at the show's
+// rate under a free name, without a question; no room anywhere is told.
+TEST(ArrangerAudioSource, AWaveFileInsertedAtTheLocator) {
+  TWaveDir w;
+  // The copy's first name is taken already.
+  WriteWave(w.dir.filePath("ton48_44100.wav"), 48000, 1);
+  const struct {
+    const char* what;
+    bool fortyEight;
+    int takenTracks;  // tracks A.. with a sample over the locator
+    int track;        // where it goes, -1: nowhere
+  } cases[] = {{"free", false, 0, 0},
+               {"A and B taken", false, 2, 2},
+               {"converted", true, 1, 1},
+               {"no room", false, 8, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TArrangerFixture f;
+    for (int t = 0; t < kAudioTracks; ++t) f.show.Track(t).Clear();
+    for (int t = 0; t < c.takenTracks; ++t) {
+      TSample s;
+      s.SetFileName(w.tone44);
+      s.ShiftBy(9500);
+      ASSERT_TRUE(f.show.AudioTrack(t).AddSample(s));
+    }
+    f.form.MoveLocator(10000);
+    const int track = f.form.InsertWaveAtLocator(c.fortyEight ? w.tone48 : w.tone44);
+    EXPECT_EQ(track, c.track);
+    EXPECT_TRUE(f.form.asked.empty());
+    EXPECT_TRUE(f.form.waveSaves.empty());
+    if (track < 0) {
+      EXPECT_EQ(f.form.told.size(), 1u);
+      EXPECT_TRUE(f.form.gestures.empty());
+      continue;
+    }
+    EXPECT_TRUE(f.form.told.empty());
+    EXPECT_EQ(f.form.gestures, std::vector<QString>{QStringLiteral("Aufnahme einfügen")});
+    ASSERT_EQ(f.show.AudioTrack(track).GetCount(), 1);
+    const TSample& s = *f.show.AudioTrack(track).Sample(0);
+    EXPECT_EQ(s.StartTime(), 10000);
+    EXPECT_EQ(s.EndTime(), 11000);
+    EXPECT_EQ(s.Format().SampleRate, 44100);
+    EXPECT_EQ(QFileInfo(s.FileName()).fileName(),
+              c.fortyEight ? QStringLiteral("ton48_44100-2.wav") : QStringLiteral("ton44.wav"));
+    f.show.Undo().Undo();
+    EXPECT_EQ(f.show.AudioTrack(track).GetCount(), 0);
+  }
 }
 
 }  // namespace

@@ -196,10 +196,10 @@ TEST(MainFormWindow, WhatHasNoHandlerYetIsDisabled) {
        {"NeuesProjekt1", "Oeffnen1", "Speichern1", "Exit1", "ProjektorStatus1", "Einstellungen1",
         "MarkerFinden1", "MarkerHinzufuegen1", "MarkerList1", "MemFuncs1", "KaroVano1"})
     EXPECT_TRUE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
-  for (const char* name : {"BtnPrint", "BtnRecord"})
+  for (const char* name : {"BtnPrint"})
     EXPECT_FALSE(form.findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
   for (const char* name : {"BtnStart", "BtnStop", "BtnZoomIn", "BtnNeuesProjekt", "BtnOptionen",
-                           "BtnMarkerFinden", "BtnKurvenEditor", "BtnMemFuncs"})
+                           "BtnMarkerFinden", "BtnKurvenEditor", "BtnMemFuncs", "BtnRecord"})
     EXPECT_TRUE(form.findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
   // A tool panel hidden from "Fenster" goes, and comes back in its place.
   auto* display = form.findChild<QFrame*>("DisplayPanel");

@@ -3,6 +3,8 @@
 // while playing on the internal clock, every page of the settings dialog, the
 // screen designer, every editor, the tool windows, the wave cutter, the
 // memory dialog and the card export dialog.
+// screen designer, every editor, the tool windows, the wave cutter and the
+// wave recorder.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <cstdio>
 
 #include "controller/hardwarememoryport.h"
+#include "audio/audiodevices.h"
 #include "pictures/diacache.h"
 #include "pictures/picturefiles.h"
 #include "pictures/visiblelist.h"
@@ -42,6 +45,7 @@
 #include "ui/pictures/virtualscreen.h"
 #include "ui/playback/karodlg.h"
 #include "ui/playback/memform.h"
+#include "ui/playback/recordform.h"
 #include "ui/playback/statuswindow.h"
 #include "ui/shell/appsetup.h"
 #include "ui/shell/audiotrackdialog.h"
@@ -318,6 +322,18 @@ bool SaveAudioTrackDialog(TMainForm& Form, const QString& Dir) {
   Wait(200);
   const bool ok = Save(&dialog, Dir, QStringLiteral("audio-track-dialog"));
   dialog.reject();
+  return ok;
+}
+
+// The wave recorder at rest: no file chosen yet, the input not running.
+bool SaveRecorder(TMainForm& Form, const QString& Dir) {
+  const TAudioValues& audio = Form.Settings().Audio;
+  TRecordForm recorder(InputDeviceId(audio.DeviceIDRec), audio.RecAutoLevel, audio.RecAutoStart,
+                       &Form);
+  recorder.show();
+  Wait(300);
+  const bool ok = Save(&recorder, Dir, QStringLiteral("recorder"));
+  recorder.reject();
   return ok;
 }
 
@@ -610,6 +626,7 @@ int Run(int argc, char** argv) {
   ok &= SaveEventEditor(form, dir);
   ok &= SaveAuxEditor(form, dir);
   ok &= SaveAudioTrackDialog(form, dir);
+  ok &= SaveRecorder(form, dir);
   ok &= SaveCurveEditor(form, dir);
   ok &= SaveWaveCutter(form, dir);
   ok &= SaveLightTable(form, dir);

@@ -238,6 +238,7 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectSlideShare();
   ConnectTrayEditor();
   ConnectLightTable();
+  ConnectRecorder();
 }
 
 QString TMainForm::ToolPanelMenuItem(int i) const {

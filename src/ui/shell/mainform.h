@@ -45,6 +45,7 @@ class TAuxEventEditor;
 class TAudioTrackDialog;
 class TEnvelopeForm;
 class TWaveCutterForm;
+class TRecordForm;
 class TToolPanelDragger;
 class TTrayForm;
 class TMemForm;
@@ -244,6 +245,9 @@ class TMainForm : public QMainWindow {
   // tests work them instead (mainform_memory.cpp).
   virtual int RunMemForm(TMemForm& Form);
   virtual int RunKaroDlg(TKaroDlg& Dialog);
+  // Shows the wave recorder modally; true when it closed with "In Projekt
+  // einfügen" (mainform_recorder.cpp).
+  virtual bool RunRecordForm(TRecordForm& Form);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -363,6 +367,9 @@ class TMainForm : public QMainWindow {
   void ApplyTrayRows();
   // The light table as a tool window (mainform_lighttable.cpp).
   void ConnectLightTable();
+  // The wave recorder from the record button (mainform_recorder.cpp).
+  void ConnectRecorder();
+  void ShowRecorder();
   // layout_ from the standard; a first start makes preset V the standard.
   void ReadStandardLayout();
   TPresetScreen PresetScreen() const;

@@ -238,6 +238,11 @@ class TArrangerForm : public QWidget {
   // A left press on the audio source: a wave file is chosen (and converted
   // to the show's rate on request) and dragged onto an audio track.
   void AudioQuelleMouseDown();
+  // Puts the wave file File at the locator as a new sample, on the first
+  // audio track (A..H) with room there, as one undo step; a file at another
+  // rate than the show's goes in as a converted copy beside it. The track
+  // index, or -1 when nothing was inserted (the reason was told).
+  int InsertWaveAtLocator(const QString& File);
   // The mixer's rate ("SampleFreq"), which new samples are checked against.
   void SetSampleFreq(int32_t Hz) { sampleFreq_ = Hz; }
   int32_t SampleFreq() const { return sampleFreq_; }

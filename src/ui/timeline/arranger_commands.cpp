@@ -24,6 +24,7 @@
 #include "ui/timeline/audiopanel.h"
 #include "ui/timeline/scrollpanel.h"
 #include "ui/timeline/statuspanel.h"
+#include "ui/timeline/timepanel.h"
 
 namespace kadrin {
 
@@ -134,6 +135,55 @@ void TArrangerForm::AudioQuelleMouseDown() {
   // The dialogs are gone from the screen before the drag begins.
   QApplication::processEvents();
   ExecDrag(audioSource_);
+}
+
+int TArrangerForm::InsertWaveAtLocator(const QString& File) {
+  if (editLocked_) return -1;
+  auto sample = std::make_unique<TSample>();
+  try {
+    sample->SetFileName(File);
+    if (sample->Format().SampleRate != sampleFreq_) {
+      // The copy gets a free name beside the file: "NAME_48000.wav", "NAME_48000-2.wav" ...
+      const QFileInfo source(File);
+      const QString stem = source.absolutePath() + QLatin1Char('/') + source.completeBaseName() +
+                           QStringLiteral("_%1").arg(sampleFreq_);
+      QString target = stem + QStringLiteral(".wav");
+      for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stem + QStringLiteral("-%1.wav").arg(n);
+      QString error;
+      const bool ok = ConvertWaveRate(
+          File, target, sampleFreq_, [this](int P) { Progress(P, kTextConverting); }, &error);
+      status_[0]->clear();
+      if (!ok) {
+        Inform(GetText(kTextConvertFailed) + QLatin1Char('\n') + error, QMessageBox::Critical);
+        return -1;
+      }
+      sample->SetFileName(target);
+    }
+  } catch (const EWaveError& e) {
+    Inform(e.Message(), QMessageBox::Critical);
+    return -1;
+  }
+  if (!sample->Warning().isEmpty()) Inform(sample->Warning(), QMessageBox::Information);
+  sample->ShiftBy(timePanel_->Locator() - sample->StartTime());
+  int track = 0;
+  while (track < kAudioTracks && !show_.AudioTrack(track).CanInsert(*sample)) ++track;
+  if (track == kAudioTracks) {
+    Inform(QStringLiteral("Auf keiner Tonspur ist am Locator Platz für „%1“.").arg(sample->Title),
+           QMessageBox::Warning);
+    return -1;
+  }
+  BeginGesture(QStringLiteral("Aufnahme einfügen"));
+  TAudioTrack& target = show_.AudioTrack(track);
+  int index = -1;
+  if (target.AddSample(*sample)) index = target.FirstAtOrAfter(sample->StartTime());
+  if (index >= 0 && static_cast<TAudioPanel*>(tracks_[static_cast<size_t>(track)])->WaveForm())
+    BuildWaveDisplay(*target.Sample(index));
+  currentTrack_ = track;
+  currentElement_ = index;
+  RepaintTracks();
+  EndGesture();
+  return index >= 0 ? track : -1;
 }
 
 void TArrangerForm::BuildWaveDisplay(TSample& S) {
