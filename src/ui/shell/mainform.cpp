@@ -216,6 +216,8 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectAudioTrackDialog();
   ConnectCurveEditor();
   ConnectWaveCutter();
+  ConnectStandardProject();
+  ConnectPrint();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();

@@ -46,6 +46,8 @@ class TEnvelopeForm;
 class TWaveCutterForm;
 class TToolPanelDragger;
 class TTrayForm;
+class TStProForm;
+class TPrintForm;
 struct TPresetScreen;
 enum class TExportKind;
 enum class TOptionsResult;
@@ -232,6 +234,12 @@ class TMainForm : public QMainWindow {
   // Shows the wave cutter modally; true when it closed with OK
   // (mainform_wavecutter.cpp).
   virtual bool RunWaveCutter(TWaveCutterForm& Form);
+  // Shows the dialog of the standard show modally; true when it closed with
+  // "Start" (mainform_standardproject.cpp).
+  virtual bool RunStProForm(TStProForm& Form);
+  // Shows the print dialog modally; it prints itself on OK
+  // (mainform_print.cpp).
+  virtual void RunPrintForm(TPrintForm& Form);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -303,6 +311,14 @@ class TMainForm : public QMainWindow {
   // (mainform_wavecutter.cpp).
   void ConnectWaveCutter();
   void ShowWaveCutter(int Track, int Index);
+  // "Neues Standard Projekt": the save question, an empty project, then the
+  // dialog and the standard show as one undo step
+  // (mainform_standardproject.cpp).
+  void ConnectStandardProject();
+  void NeuesStandardProjekt1Click();
+  // The print dialog from the "Drucken" button (mainform_print.cpp).
+  void ConnectPrint();
+  void ShowPrintForm();
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);
