@@ -1,7 +1,8 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
 // while playing on the internal clock, every page of the settings dialog, the
-// screen designer, every editor, the tool windows and the wave cutter.
+// screen designer, every editor, the tool windows, the wave cutter, the
+// dialog of the standard show and the print dialog.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -28,6 +30,7 @@
 #include "pictures/visiblelist.h"
 #include "platform/processend.h"
 #include "platform/wavepeaks.h"
+#include "playback/projectdocument.h"
 #include "playback/showplayer.h"
 #include "show/auxtrack.h"
 #include "show/envelope.h"
@@ -46,7 +49,9 @@
 #include "ui/shell/envelopeform.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
+#include "ui/shell/printform.h"
 #include "ui/shell/screendesigner.h"
+#include "ui/shell/stproform.h"
 #include "ui/shell/wavecutter.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/diagrid.h"
@@ -440,6 +445,32 @@ bool SaveTrayEditor(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The dialog of the standard show as it opens; closed without "Start".
+bool SaveStProForm(TMainForm& Form, const QString& Dir) {
+  TStProForm dialog(&Form);
+  dialog.show();
+  Wait(200);
+  const bool ok = Save(&dialog, Dir, QStringLiteral("standard-project"));
+  dialog.reject();
+  return ok;
+}
+
+// The print dialog on the show with the default projectors' trays down, then
+// with pictures chosen. Closed without printing.
+bool SavePrintForm(TMainForm& Form, const QString& Dir) {
+  std::array<bool, kTrayCount> trays{};
+  for (size_t i = 0; i < trays.size(); ++i) trays[i] = Form.Settings().Projectors[i].DefProjector;
+  TPrintForm dialog(Form.Show(), trays, nullptr, Form.Document().FileName(), &Form);
+  dialog.show();
+  Wait(200);
+  bool ok = Save(&dialog, Dir, QStringLiteral("print"));
+  dialog.PicturesButton()->setChecked(true);
+  Wait(100);
+  ok &= Save(&dialog, Dir, QStringLiteral("print-pictures"));
+  dialog.reject();
+  return ok;
+}
+
 // Copies of the show's tray slides in the pool, from pool slot First on
 // with a gap after every fifth; until Count copies are there.
 void FillPool(TShow& Show, int First, int Count) {
@@ -531,6 +562,8 @@ int Run(int argc, char** argv) {
   ok &= SaveAudioTrackDialog(form, dir);
   ok &= SaveCurveEditor(form, dir);
   ok &= SaveWaveCutter(form, dir);
+  ok &= SaveStProForm(form, dir);
+  ok &= SavePrintForm(form, dir);
   ok &= SaveLightTable(form, dir);
   form.Show().SetModified(false);
   return ok ? 0 : 1;
