@@ -192,13 +192,14 @@ TEST(MainFormWindow, WhatHasNoHandlerYetIsDisabled) {
   TMainForm form;
   for (const char* name : {"MemFuncs1", "Ausschneiden1", "Inhalt1"})
     EXPECT_FALSE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
-  for (const char* name : {"NeuesProjekt1", "Oeffnen1", "Speichern1", "Exit1", "ProjektorStatus1",
-                           "Einstellungen1", "MarkerFinden1", "MarkerHinzufuegen1", "MarkerList1"})
+  for (const char* name :
+       {"NeuesProjekt1", "Oeffnen1", "Speichern1", "Exit1", "ProjektorStatus1", "Einstellungen1",
+        "MarkerFinden1", "MarkerHinzufuegen1", "MarkerList1", "NeuesStandardProjekt1"})
     EXPECT_TRUE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
-  for (const char* name : {"BtnPrint", "BtnRecord"})
+  for (const char* name : {"BtnRecord"})
     EXPECT_FALSE(form.findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
   for (const char* name : {"BtnStart", "BtnStop", "BtnZoomIn", "BtnNeuesProjekt", "BtnOptionen",
-                           "BtnMarkerFinden", "BtnKurvenEditor"})
+                           "BtnMarkerFinden", "BtnKurvenEditor", "BtnPrint"})
     EXPECT_TRUE(form.findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
   // A tool panel hidden from "Fenster" goes, and comes back in its place.
   auto* display = form.findChild<QFrame*>("DisplayPanel");

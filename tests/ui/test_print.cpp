@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -229,6 +230,29 @@ TEST(PrintForm, PicturesAreDrawnOnlyWithPictures) {
       EXPECT_GT(red, 20);
     else
       EXPECT_EQ(red, 0);
+  }
+}
+
+// The preview and a real printer get the same pages through a QPrinter.
+TEST(PrintForm, PrinterGetsTheSamePages) {
+  TPrintFixture f;
+  for (int p = 0; p < 40; ++p) f.Put(1, p);
+  std::array<bool, kTrayCount> trays{};
+  trays[1] = true;
+  TPrintForm form(f.form.Show(), trays, nullptr, QStringLiteral("/x/show.kd5"));
+  form.show();
+  for (const bool pictures : {false, true}) {
+    ClickRadio(pictures ? form.PicturesButton() : form.TitlesButton());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = f.Pdf(pictures ? "drucker-bilder.pdf" : "drucker-titel.pdf");
+    printer.setOutputFileName(file);
+    const int pages = pictures ? 2 : 1;
+    EXPECT_EQ(form.PaintTo(printer), pages);
+    EXPECT_EQ(PdfPages(file), pages);
+    const QString text = PdfText(file).simplified();
+    EXPECT_TRUE(text.contains(QLatin1String("B 39 : TitelB39"))) << qPrintable(text.left(200));
+    EXPECT_TRUE(text.contains(QLatin1String("/x/show.kd5")));
   }
 }
 
