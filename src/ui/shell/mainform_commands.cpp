@@ -57,7 +57,7 @@ const char* const kHandledButtons[] = {
     "BtnNeuesProjekt", "BtnOeffnen",  "BtnSichern",      "BtnEditMode",      "BtnSelectToEnd",
     "BtnZoomIn",       "BtnZoomOut",  "BtnBeenden",      "BtnSync",          "BtnStop",
     "BtnStart",        "BtnGoToZero", "BtnOver",         "BtnLocatorMagnet", "BtnEventGitter",
-    "BtnInfo",         "BtnOptionen", "BtnMarkerFinden", "BtnKurvenEditor", "BtnPrint"};
+    "BtnInfo",         "BtnOptionen", "BtnMarkerFinden", "BtnKurvenEditor",  "BtnPrint"};
 
 // The keys of the main menu. Written out rather than taken from the
 // platform's standard keys, which on some desktops give redo Ctrl+Shift+Z
