@@ -21,7 +21,9 @@
 #include "ui/shell/envelopeform.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
+#include "ui/shell/printform.h"
 #include "ui/shell/screendesigner.h"
+#include "ui/shell/stproform.h"
 #include "ui/shell/wavecutter.h"
 #include "ui/timeline/markereditor.h"
 
@@ -80,6 +82,13 @@ class TScriptedForm : public TMainForm {
   int karoDlgShown = 0;
   // Works the wave recorder, shown on the screen, and closes it.
   std::function<void(TRecordForm&)> recordForm;
+  // Works the dialog of the standard show, shown on the screen, and closes it.
+  std::function<void(TStProForm&)> stProForm;
+  int stProFormShown = 0;
+  // Works the print dialog, shown on the screen, and closes it; its PDF file
+  // names come from fileNames, its errors go to errors.
+  std::function<void(TPrintForm&)> printForm;
+  int printFormShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -232,6 +241,29 @@ class TScriptedForm : public TMainForm {
     recordForm(Form);
     EXPECT_FALSE(Form.isVisible()) << "the recorder was left open";
     return Form.InsertChosen();
+  }
+  bool RunStProForm(TStProForm& Form) override {
+    ++stProFormShown;
+    if (!stProForm) {
+      ADD_FAILURE() << "unexpected standard project dialog";
+      return false;
+    }
+    Form.show();
+    stProForm(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the standard project dialog was left open";
+    return Form.result() == QDialog::Accepted;
+  }
+  void RunPrintForm(TPrintForm& Form) override {
+    ++printFormShown;
+    if (!printForm) {
+      ADD_FAILURE() << "unexpected print dialog";
+      return;
+    }
+    Form.AskPdfFile = [this](const QString&) { return Next(); };
+    Form.ShowError = [this](const QString& Text) { errors << Text; };
+    Form.show();
+    printForm(Form);
+    EXPECT_FALSE(Form.isVisible()) << "the print dialog was left open";
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

@@ -192,14 +192,13 @@ TEST(MainFormWindow, WhatHasNoHandlerYetIsDisabled) {
   TMainForm form;
   for (const char* name : {"Ausschneiden1", "Kopieren1"})
     EXPECT_FALSE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
-  for (const char* name :
-       {"NeuesProjekt1", "Oeffnen1", "Speichern1", "Exit1", "ProjektorStatus1", "Einstellungen1",
-        "MarkerFinden1", "MarkerHinzufuegen1", "MarkerList1", "MemFuncs1", "KaroVano1"})
+  for (const char* name : {"NeuesProjekt1", "Oeffnen1", "Speichern1", "Exit1", "ProjektorStatus1",
+                           "Einstellungen1", "MarkerFinden1", "MarkerHinzufuegen1", "MarkerList1",
+                           "MemFuncs1", "KaroVano1", "NeuesStandardProjekt1", "Inhalt1"})
     EXPECT_TRUE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
-  for (const char* name : {"BtnPrint"})
-    EXPECT_FALSE(form.findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
-  for (const char* name : {"BtnStart", "BtnStop", "BtnZoomIn", "BtnNeuesProjekt", "BtnOptionen",
-                           "BtnMarkerFinden", "BtnKurvenEditor", "BtnMemFuncs", "BtnRecord"})
+  for (const char* name :
+       {"BtnStart", "BtnStop", "BtnZoomIn", "BtnNeuesProjekt", "BtnOptionen", "BtnMarkerFinden",
+        "BtnKurvenEditor", "BtnMemFuncs", "BtnRecord", "BtnPrint"})
     EXPECT_TRUE(form.findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
   // A tool panel hidden from "Fenster" goes, and comes back in its place.
   auto* display = form.findChild<QFrame*>("DisplayPanel");

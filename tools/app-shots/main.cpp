@@ -5,6 +5,7 @@
 // memory dialog and the card export dialog.
 // screen designer, every editor, the tool windows, the wave cutter and the
 // wave recorder.
+// dialog of the standard show and the print dialog.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -33,6 +35,7 @@
 #include "pictures/visiblelist.h"
 #include "platform/processend.h"
 #include "platform/wavepeaks.h"
+#include "playback/projectdocument.h"
 #include "playback/showplayer.h"
 #include "show/auxtrack.h"
 #include "show/envelope.h"
@@ -55,7 +58,9 @@
 #include "ui/shell/helpform.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
+#include "ui/shell/printform.h"
 #include "ui/shell/screendesigner.h"
+#include "ui/shell/stproform.h"
 #include "ui/shell/wavecutter.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/diagrid.h"
@@ -472,6 +477,32 @@ bool SaveTrayEditor(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The dialog of the standard show as it opens; closed without "Start".
+bool SaveStProForm(TMainForm& Form, const QString& Dir) {
+  TStProForm dialog(&Form);
+  dialog.show();
+  Wait(200);
+  const bool ok = Save(&dialog, Dir, QStringLiteral("standard-project"));
+  dialog.reject();
+  return ok;
+}
+
+// The print dialog on the show with the default projectors' trays down, then
+// with pictures chosen. Closed without printing.
+bool SavePrintForm(TMainForm& Form, const QString& Dir) {
+  std::array<bool, kTrayCount> trays{};
+  for (size_t i = 0; i < trays.size(); ++i) trays[i] = Form.Settings().Projectors[i].DefProjector;
+  TPrintForm dialog(Form.Show(), trays, nullptr, Form.Document().FileName(), &Form);
+  dialog.show();
+  Wait(200);
+  bool ok = Save(&dialog, Dir, QStringLiteral("print"));
+  dialog.PicturesButton()->setChecked(true);
+  Wait(100);
+  ok &= Save(&dialog, Dir, QStringLiteral("print-pictures"));
+  dialog.reject();
+  return ok;
+}
+
 // Copies of the show's tray slides in the pool, from pool slot First on
 // with a gap after every fifth; until Count copies are there.
 void FillPool(TShow& Show, int First, int Count) {
@@ -629,6 +660,8 @@ int Run(int argc, char** argv) {
   ok &= SaveRecorder(form, dir);
   ok &= SaveCurveEditor(form, dir);
   ok &= SaveWaveCutter(form, dir);
+  ok &= SaveStProForm(form, dir);
+  ok &= SavePrintForm(form, dir);
   ok &= SaveLightTable(form, dir);
   ok &= SaveHelpWindow(form, dir);
   ok &= SaveMemoryDialogs(form, dir);

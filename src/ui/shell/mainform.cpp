@@ -217,6 +217,8 @@ TMainForm::TMainForm(QWidget* parent)
   ConnectCurveEditor();
   ConnectWaveCutter();
   ConnectMemoryCommands();
+  ConnectStandardProject();
+  ConnectPrint();
   ConnectCommands();
   AssignShortcuts();
   ConnectMergeCommands();

@@ -50,6 +50,8 @@ class TToolPanelDragger;
 class TTrayForm;
 class TMemForm;
 class TKaroDlg;
+class TStProForm;
+class TPrintForm;
 struct TPresetScreen;
 enum class TExportKind;
 enum class TOptionsResult;
@@ -248,6 +250,12 @@ class TMainForm : public QMainWindow {
   // Shows the wave recorder modally; true when it closed with "In Projekt
   // einfügen" (mainform_recorder.cpp).
   virtual bool RunRecordForm(TRecordForm& Form);
+  // Shows the dialog of the standard show modally; true when it closed with
+  // "Start" (mainform_standardproject.cpp).
+  virtual bool RunStProForm(TStProForm& Form);
+  // Shows the print dialog modally; it prints itself on OK
+  // (mainform_print.cpp).
+  virtual void RunPrintForm(TPrintForm& Form);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -329,6 +337,14 @@ class TMainForm : public QMainWindow {
   void ShowMemForm();
   void ShowKaroDlg();
   void ShowWaveCutter(int Track, int Index);
+  // "Neues Standard Projekt": the save question, an empty project, then the
+  // dialog and the standard show as one undo step
+  // (mainform_standardproject.cpp).
+  void ConnectStandardProject();
+  void NeuesStandardProjekt1Click();
+  // The print dialog from the "Drucken" button (mainform_print.cpp).
+  void ConnectPrint();
+  void ShowPrintForm();
   bool CanMerge(bool SomethingToMix, const QString& Nothing);
   QString AskMergeFileName(const char* Action, const QString& Filter, const QString& Extension);
   void RunMerge(struct TMergeJob& Job);

@@ -27,7 +27,7 @@ namespace {
 // clang-format off
 const char* const kHandledActions[] = {
     // File, edit and window commands.
-    "NeuesProjekt1", "Oeffnen1", "Speichern1", "SpeichernUnter1", "Open427Project1", "Exit1",
+    "NeuesProjekt1", "NeuesStandardProjekt1", "Oeffnen1", "Speichern1", "SpeichernUnter1", "Open427Project1", "Exit1",
     "Rueckgaengig1", "Wiederherstellen1", "ProjektorStatus1", "SpeedButtons1", "AudioControl1",
     "Display1", "SpektrumAnalyzer1", "Comments1",
     // Legacy files, blocks, project export and picture conversion.
@@ -62,7 +62,7 @@ const char* const kHandledButtons[] = {
     "BtnZoomIn",       "BtnZoomOut",  "BtnBeenden",      "BtnSync",          "BtnStop",
     "BtnStart",        "BtnGoToZero", "BtnOver",         "BtnLocatorMagnet", "BtnEventGitter",
     "BtnInfo",         "BtnOptionen", "BtnMarkerFinden", "BtnKurvenEditor",  "BtnMemFuncs",
-    "BtnRecord"};
+    "BtnRecord",       "BtnPrint"};
 
 // The keys of the main menu. Written out rather than taken from the
 // platform's standard keys, which on some desktops give redo Ctrl+Shift+Z
