@@ -18,6 +18,7 @@
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
+#include "ui/shell/videooptions.h"
 #include "ui/shell/wavecutter.h"
 #include "ui/timeline/markereditor.h"
 
@@ -60,6 +61,9 @@ class TScriptedForm : public TMainForm {
   // Works the wave cutter, shown on the screen, and closes it.
   std::function<void(TWaveCutterForm&)> waveCutter;
   int waveCutterShown = 0;
+  // Works the choices of a video mixdown, shown on the screen, and closes them.
+  std::function<void(TVideoOptionsDialog&)> videoOptions;
+  int videoOptionsShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -180,6 +184,17 @@ class TScriptedForm : public TMainForm {
     waveCutter(Form);
     EXPECT_FALSE(Form.isVisible()) << "the wave cutter was left open";
     return Form.result() == QDialog::Accepted;
+  }
+  bool RunVideoOptions(TVideoOptionsDialog& Dialog) override {
+    ++videoOptionsShown;
+    if (!videoOptions) {
+      ADD_FAILURE() << "unexpected video options";
+      return false;
+    }
+    Dialog.show();
+    videoOptions(Dialog);
+    EXPECT_FALSE(Dialog.isVisible()) << "the video options were left open";
+    return Dialog.result() == QDialog::Accepted;
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

@@ -1,7 +1,8 @@
 // Pictures of the program's windows as a user sees them: the main window,
 // the arranger and the controller status window on a project, at rest and
 // while playing on the internal clock, every page of the settings dialog, the
-// screen designer, every editor, the tool windows and the wave cutter.
+// screen designer, every editor, the video choices, the tool windows and the
+// wave cutter.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 
 #include "pictures/diacache.h"
 #include "pictures/picturefiles.h"
+#include "pictures/picturemixer.h"
 #include "pictures/visiblelist.h"
 #include "platform/processend.h"
 #include "platform/wavepeaks.h"
@@ -47,6 +49,7 @@
 #include "ui/shell/mainform.h"
 #include "ui/shell/optionsform.h"
 #include "ui/shell/screendesigner.h"
+#include "ui/shell/videooptions.h"
 #include "ui/shell/wavecutter.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/diagrid.h"
@@ -305,6 +308,21 @@ bool SaveAudioTrackDialog(TMainForm& Form, const QString& Dir) {
   return ok;
 }
 
+// The choices of a video mixdown, as an AVI with Motion JPEG at the
+// project's "AviRate"; closed with Abbrechen.
+bool SaveVideoOptions(TMainForm& Form, const QString& Dir) {
+  const TPictureMixer pictures(Form.Settings().VirtualScreen, Form.Settings().Screens);
+  TVideoOptions start;
+  start.Container = TVideoContainer::Avi;
+  start.FrameRate = Form.Settings().AVHardware.AviRate;
+  TVideoOptionsDialog dialog(pictures.OutputBitmap().size(), start, &Form);
+  dialog.show();
+  Wait(200);
+  const bool ok = Save(&dialog, Dir, QStringLiteral("video-options"));
+  dialog.reject();
+  return ok;
+}
+
 // The curve editor on its second curve, shaped into a slow start with one
 // point selected; closed without writing anything back.
 bool SaveCurveEditor(TMainForm& Form, const QString& Dir) {
@@ -529,6 +547,7 @@ int Run(int argc, char** argv) {
   ok &= SaveEventEditor(form, dir);
   ok &= SaveAuxEditor(form, dir);
   ok &= SaveAudioTrackDialog(form, dir);
+  ok &= SaveVideoOptions(form, dir);
   ok &= SaveCurveEditor(form, dir);
   ok &= SaveWaveCutter(form, dir);
   ok &= SaveLightTable(form, dir);

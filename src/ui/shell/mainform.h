@@ -44,6 +44,8 @@ class TAuxEventEditor;
 class TAudioTrackDialog;
 class TEnvelopeForm;
 class TWaveCutterForm;
+class TVideoOptionsDialog;
+struct TVideoOptions;
 class TToolPanelDragger;
 class TTrayForm;
 struct TPresetScreen;
@@ -232,6 +234,9 @@ class TMainForm : public QMainWindow {
   // Shows the wave cutter modally; true when it closed with OK
   // (mainform_wavecutter.cpp).
   virtual bool RunWaveCutter(TWaveCutterForm& Form);
+  // Shows the choices of a video mixdown modally; true when OK closed it
+  // (mainform_merge.cpp).
+  virtual bool RunVideoOptions(TVideoOptionsDialog& Dialog);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -439,6 +444,9 @@ class TMainForm : public QMainWindow {
   QTimer timer100_;
   QTimer displayTimer_;  // 50 ms while the sound card plays
   bool closing_ = false;
+  // The last choices of a video mixdown, offered again until the program
+  // ends; the frame rate starts from "AviRate".
+  std::shared_ptr<TVideoOptions> videoOptions_;
   bool wavesReloaded_ = false;  // the last ApplySettings found missing samples
   bool statusPlaced_ = false;   // the status window has a place of its own
   struct TToolWindowEntry {
