@@ -362,7 +362,7 @@ TEST_F(MainFormMerge, ReasonsAndWarningsReachTheUser) {
 
 // The video: the format, size and frame rate chosen in the dialog reach a
 // file ffprobe reads, with a picture and a sound stream of the show's
-// length. The dialog offers the last choices again, whatever "AviRate" says.
+// length. The dialog offers the last choices again while "AviRate" stays.
 TEST_F(MainFormMerge, VideoHasTheFormatSizeAndRateChosen) {
   AddSample(0, 0, 1900);  // the show ends at 2000
   form.Settings().AVHardware.AviRate = 2;
@@ -433,13 +433,18 @@ TEST_F(MainFormMerge, VideoHasTheFormatSizeAndRateChosen) {
   }
   EXPECT_EQ(form.Settings().AVHardware.AviRate, 2);
 
-  // Abbrechen in the dialog asks for no file and writes nothing.
-  form.videoOptions = [](TVideoOptionsDialog& D) {
+  // A new "AviRate" is the rate offered next; Abbrechen in the dialog asks
+  // for no file and writes nothing.
+  form.Settings().AVHardware.AviRate = 3;
+  int offered = 0;
+  form.videoOptions = [&](TVideoOptionsDialog& D) {
+    offered = D.RateSpin()->value();
     QTest::mouseClick(D.CancelButton(), Qt::LeftButton);
   };
   const int asked = static_cast<int>(form.filters.size());
   form.reports.clear();
   form.MenuAction("MergeToAvi1")->trigger();
+  EXPECT_EQ(offered, 3);
   EXPECT_EQ(form.filters.size(), asked);
   EXPECT_TRUE(form.reports.isEmpty());
   EXPECT_EQ(OutFiles(), (QStringList{"film.avi", "klein.mp4"}));

@@ -445,8 +445,10 @@ class TMainForm : public QMainWindow {
   QTimer displayTimer_;  // 50 ms while the sound card plays
   bool closing_ = false;
   // The last choices of a video mixdown, offered again until the program
-  // ends; the frame rate starts from "AviRate".
+  // ends; the frame rate starts from "AviRate", and again from it once the
+  // setting has changed since (videoAviRate_: its value then).
   std::shared_ptr<TVideoOptions> videoOptions_;
+  int32_t videoAviRate_ = 0;
   bool wavesReloaded_ = false;  // the last ApplySettings found missing samples
   bool statusPlaced_ = false;   // the status window has a place of its own
   struct TToolWindowEntry {

@@ -298,14 +298,16 @@ void TMainForm::MergetoAVIClick() {
   TPictureMixer pictures(settings_.VirtualScreen, settings_.Screens);
   // The choices of this session, else an MP4 at "AviRate".
   TVideoOptions start;
-  start.FrameRate = settings_.AVHardware.AviRate;
   if (videoOptions_) start = *videoOptions_;
+  if (!videoOptions_ || videoAviRate_ != settings_.AVHardware.AviRate)
+    start.FrameRate = settings_.AVHardware.AviRate;
   start.FrameRate =
       std::clamp(start.FrameRate, TVideoMixdown::kMinFrameRate, TVideoMixdown::kMaxFrameRate);
   TVideoOptionsDialog options(pictures.OutputBitmap().size(), start, this);
   if (!RunVideoOptions(options)) return;
   const TVideoOptions chosen = options.Options();
   videoOptions_ = std::make_shared<TVideoOptions>(chosen);
+  videoAviRate_ = settings_.AVHardware.AviRate;
   const bool avi = chosen.Container == TVideoContainer::Avi;
   const QString extension = TVideoWriter::Extension(chosen.Container);
   QString file = AskMergeFileName(
