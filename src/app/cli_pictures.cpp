@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "app/cli_output.h"
 #include "app/cli_show.h"
@@ -39,7 +40,35 @@ struct TPictureArgs {
   std::optional<QSize> Size;
   TMixdownSignal Signal = TMixdownSignal::None;
   bool Timecode = false;
+  TVideoCodec Codec = TVideoCodec::Auto;
+  TAudioCodec AudioCodec = TAudioCodec::Auto;
 };
+
+// The codec names of --codec and --audio-codec (libavcodec's, "raw" for
+// uncompressed bitmaps).
+bool VideoCodecByName(const QString& Name, TVideoCodec& Codec) {
+  static const std::pair<const char*, TVideoCodec> kNames[] = {{"raw", TVideoCodec::Raw},
+                                                               {"mjpeg", TVideoCodec::Mjpeg},
+                                                               {"mpeg4", TVideoCodec::Mpeg4},
+                                                               {"h264", TVideoCodec::H264}};
+  for (const auto& [name, codec] : kNames)
+    if (Name == QLatin1String(name)) {
+      Codec = codec;
+      return true;
+    }
+  return false;
+}
+
+bool AudioCodecByName(const QString& Name, TAudioCodec& Codec) {
+  static const std::pair<const char*, TAudioCodec> kNames[] = {
+      {"pcm", TAudioCodec::Pcm}, {"mp3", TAudioCodec::Mp3}, {"aac", TAudioCodec::Aac}};
+  for (const auto& [name, codec] : kNames)
+    if (Name == QLatin1String(name)) {
+      Codec = codec;
+      return true;
+    }
+  return false;
+}
 
 bool ParseNumber(const QString& Text, int32_t& Out) {
   bool ok = false;
@@ -83,6 +112,10 @@ bool ParsePictureArgs(const QStringList& Args, const QStringList& Allowed, TPict
       if (ok) Out.Size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
     } else if (a == QLatin1String("--signal")) {
       ok = SignalByName(value, Out.Signal);
+    } else if (a == QLatin1String("--codec")) {
+      ok = VideoCodecByName(value, Out.Codec);
+    } else if (a == QLatin1String("--audio-codec")) {
+      ok = AudioCodecByName(value, Out.AudioCodec);
     } else {
       ok = ParseNumber(value, n) && n >= 0;
       if (a == QLatin1String("--at")) Out.At = n;
@@ -293,13 +326,14 @@ int RenderCommand(const QStringList& Args, TShowReader Read) {
   QString error;
   if (!ParsePictureArgs(Args,
                         {"--fps", "--from", "--to", "--scale", "--size", "--picture-dir",
-                         "--signal", "--timecode"},
+                         "--signal", "--timecode", "--codec", "--audio-codec"},
                         a, error))
     return Fail(error);
   if (a.Files.size() != 2)
     return Fail(QStringLiteral(
         "Aufruf: render SHOW AUS.mp4|AUS.avi [--fps N] [--from MS] [--to MS] [--size BxH | "
-        "--scale 1..4] [--picture-dir ORDNER] [--signal digital|varilink] [--timecode]"));
+        "--scale 1..4] [--picture-dir ORDNER] [--signal digital|varilink] [--timecode] "
+        "[--codec raw|mjpeg|mpeg4|h264] [--audio-codec pcm|mp3|aac]"));
   if (a.From && a.To && *a.From >= *a.To)
     return Fail(QStringLiteral("--from %1 liegt nicht vor --to %2").arg(*a.From).arg(*a.To));
   QSize size;
@@ -319,6 +353,8 @@ int RenderCommand(const QStringList& Args, TShowReader Read) {
       show, [&](int64_t Ms, QImage& Frame) { mixer.RenderAt(show, Ms, Frame); }, first.size());
   video.FrameRate = a.Fps.value_or(std::clamp(
       settings.AVHardware.AviRate, TVideoMixdown::kMinFrameRate, TVideoMixdown::kMaxFrameRate));
+  video.Codec = a.Codec;
+  video.AudioCodec = a.AudioCodec;
   video.Signal = a.Signal;
   video.Timecode = a.Timecode;
   // The project's rate; the signals exist only at 44100 Hz.

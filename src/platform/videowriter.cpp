@@ -40,11 +40,55 @@ QString AvErrorText(int Error) {
   return QString::fromLocal8Bit(text);
 }
 
-// The sample rates AAC has a code for; others are converted to 48 kHz.
+// The sample rates AAC has a code for.
 bool IsAacRate(int Rate) {
   static constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                    22050, 16000, 12000, 11025, 8000,  7350};
   return std::find(std::begin(kRates), std::end(kRates), Rate) != std::end(kRates);
+}
+
+bool TakesRate(const AVCodec* Codec, int Rate) {
+  if (!Codec->supported_samplerates) return Codec->id != AV_CODEC_ID_AAC || IsAacRate(Rate);
+  for (const int* r = Codec->supported_samplerates; *r != 0; ++r)
+    if (*r == Rate) return true;
+  return false;
+}
+
+// The mixer's rate where the encoder takes it, else 48 or 44.1 kHz.
+int EncoderRate(const AVCodec* Codec, int Rate) {
+  for (const int r : {Rate, 48000, 44100})
+    if (TakesRate(Codec, r)) return r;
+  return Codec->supported_samplerates[0];
+}
+
+const AVCodec* VideoEncoder(TVideoCodec Codec) {
+  switch (Codec) {
+    case TVideoCodec::Mjpeg:
+      return avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    case TVideoCodec::Mpeg4:
+      return avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    case TVideoCodec::H264:
+      return avcodec_find_encoder_by_name("libx264");
+    case TVideoCodec::Raw:
+      return avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
+    case TVideoCodec::Auto:
+      break;
+  }
+  return nullptr;
+}
+
+const AVCodec* AudioEncoder(TAudioCodec Codec) {
+  switch (Codec) {
+    case TAudioCodec::Pcm:
+      return avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+    case TAudioCodec::Mp3:
+      return avcodec_find_encoder(AV_CODEC_ID_MP3);
+    case TAudioCodec::Aac:
+      return avcodec_find_encoder(AV_CODEC_ID_AAC);
+    case TAudioCodec::Auto:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -70,6 +114,11 @@ struct TVideoWriter::TState {
   AVFrame* converted = nullptr;
   AVPacket* packet = nullptr;
   int audioChunk = kPcmChunk;
+  bool bottomUp = false;  // the pictures go into the file last line first
+  // An AVI cannot say that the encoder's first samples are to be skipped:
+  // its sound starts with them, at time 0, instead of before it (which would
+  // shift the pictures too).
+  int64_t audioShift = 0;
   int64_t frames = 0;
   int64_t audioIn = 0;
   int64_t audioPts = 0;
@@ -130,6 +179,10 @@ int Encode(AVCodecContext* Codec, AVStream* Stream, AVFrame* Frame) {
     r = avcodec_receive_packet(Codec, packet);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
     if (r < 0) break;
+    if (Codec == audio && audioShift != 0) {
+      if (packet->pts != AV_NOPTS_VALUE) packet->pts += audioShift;
+      if (packet->dts != AV_NOPTS_VALUE) packet->dts += audioShift;
+    }
     av_packet_rescale_ts(packet, Codec->time_base, Stream->time_base);
     packet->stream_index = Stream->index;
     r = av_interleaved_write_frame(oc, packet);
@@ -176,6 +229,40 @@ bool TVideoWriter::ContainerOf(const QString& FileName, TVideoContainer& Contain
     return false;
   }
   return true;
+}
+
+QString TVideoWriter::Extension(TVideoContainer Container) {
+  return Container == TVideoContainer::Mp4 ? QStringLiteral("mp4") : QStringLiteral("avi");
+}
+
+bool TVideoWriter::Fits(TVideoContainer Container, TVideoCodec Codec) {
+  switch (Codec) {
+    case TVideoCodec::Mjpeg:
+    case TVideoCodec::Raw:
+      return Container == TVideoContainer::Avi;
+    case TVideoCodec::H264:
+      return Container == TVideoContainer::Mp4;
+    case TVideoCodec::Auto:
+    case TVideoCodec::Mpeg4:
+      break;
+  }
+  return true;
+}
+
+bool TVideoWriter::Fits(TVideoContainer Container, TAudioCodec Codec) {
+  return Codec != TAudioCodec::Pcm || Container == TVideoContainer::Avi;
+}
+
+bool TVideoWriter::CanEncode(TVideoCodec Codec) {
+  if (Codec == TVideoCodec::Auto)
+    return CanEncode(TVideoCodec::Mjpeg) &&
+           (CanEncode(TVideoCodec::H264) || CanEncode(TVideoCodec::Mpeg4));
+  return VideoEncoder(Codec) != nullptr;
+}
+
+bool TVideoWriter::CanEncode(TAudioCodec Codec) {
+  if (Codec == TAudioCodec::Auto) return CanEncode(TAudioCodec::Pcm) && CanEncode(TAudioCodec::Aac);
+  return AudioEncoder(Codec) != nullptr;
 }
 
 QString TVideoWriter::SideFileName() const {
@@ -234,11 +321,16 @@ bool TVideoWriter::Open(const TVideoFormat& Format) {
   TVideoCodec codec = Format.Codec;
   if (codec == TVideoCodec::Auto)
     codec = container == TVideoContainer::Avi ? TVideoCodec::Mjpeg : TVideoCodec::H264;
-  if ((codec == TVideoCodec::Mjpeg && container != TVideoContainer::Avi) ||
-      (codec == TVideoCodec::H264 && container != TVideoContainer::Mp4))
-    return Fail(0, codec == TVideoCodec::Mjpeg
-                       ? QStringLiteral("Motion JPEG gibt es nur in AVI-Dateien")
-                       : QStringLiteral("H.264 gibt es nur in MP4-Dateien"));
+  if (!Fits(container, codec))
+    return Fail(0, codec == TVideoCodec::H264 ? QStringLiteral("H.264 gibt es nur in MP4-Dateien")
+                   : codec == TVideoCodec::Raw
+                       ? QStringLiteral("unkomprimierte Bilder gibt es nur in AVI-Dateien")
+                       : QStringLiteral("Motion JPEG gibt es nur in AVI-Dateien"));
+  TAudioCodec audioChoice = Format.Audio;
+  if (audioChoice == TAudioCodec::Auto)
+    audioChoice = container == TVideoContainer::Avi ? TAudioCodec::Pcm : TAudioCodec::Aac;
+  if (!Fits(container, audioChoice))
+    return Fail(0, QStringLiteral("PCM-Ton gibt es nur in AVI-Dateien"));
   av_log_set_level(AV_LOG_ERROR);  // our own messages say what went wrong
 
   d_ = std::make_unique<TState>();
@@ -278,32 +370,34 @@ bool TVideoWriter::Open(const TVideoFormat& Format) {
   if (!s.packet || !s.picture || !s.sound || !s.converted) return Fail(ENOMEM);
 
   // --- Pictures ---
-  const AVCodec* videoCodec = nullptr;
-  if (codec == TVideoCodec::Mjpeg) {
-    videoCodec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-  } else if (codec == TVideoCodec::H264) {
-    videoCodec = avcodec_find_encoder_by_name("libx264");
-    if (!videoCodec) {
-      codec = TVideoCodec::Mpeg4;
-      notice_ =
-          QStringLiteral(
-              "libavcodec hat keinen H.264-Encoder (libx264); das Video in „%1“ ist MPEG-4 Visual")
-              .arg(target_);
-    }
+  const AVCodec* videoCodec = VideoEncoder(codec);
+  if (codec == TVideoCodec::H264 && !videoCodec) {
+    videoCodec = VideoEncoder(TVideoCodec::Mpeg4);
+    notice_ =
+        QStringLiteral(
+            "libavcodec hat keinen H.264-Encoder (libx264); das Video in „%1“ ist MPEG-4 Visual")
+            .arg(target_);
   }
-  if (codec == TVideoCodec::Mpeg4) videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   if (!videoCodec) return Fail(0, QStringLiteral("libavcodec hat keinen passenden Video-Encoder"));
   s.video = avcodec_alloc_context3(videoCodec);
   if (!s.video) return Fail(ENOMEM);
   AVCodecContext& v = *s.video;
   const bool mjpeg = videoCodec->id == AV_CODEC_ID_MJPEG;
+  const bool raw = videoCodec->id == AV_CODEC_ID_RAWVIDEO;
   // 4:2:0 needs even sizes; the picture is scaled by at most one pixel.
-  v.width = mjpeg ? Format.Width : std::max(2, Format.Width & ~1);
-  v.height = mjpeg ? Format.Height : std::max(2, Format.Height & ~1);
+  // Bitmap lines are whole 32-bit words: raw pictures lose up to three
+  // columns.
+  v.width = mjpeg ? Format.Width
+            : raw ? std::max(4, Format.Width & ~3)
+                  : std::max(2, Format.Width & ~1);
+  v.height = mjpeg || raw ? Format.Height : std::max(2, Format.Height & ~1);
   v.time_base = {1, Format.FrameRate};
   v.framerate = {Format.FrameRate, 1};
-  v.pix_fmt = mjpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
-  v.color_range = mjpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+  v.pix_fmt = raw ? AV_PIX_FMT_BGR24 : mjpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+  v.color_range = mjpeg || raw ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+  // A bitmap in an AVI file is stored bottom up; libavformat writes it top
+  // down (a negative height) unless told otherwise.
+  if (raw) s.bottomUp = av_opt_set_int(s.oc->priv_data, "flipped_raw_rgb", 1, 0) >= 0;
   // A key frame every two seconds keeps the file seekable.
   v.gop_size = 2 * Format.FrameRate;
   // As many encoder threads as cores; libavcodec's default is one.
@@ -311,7 +405,7 @@ bool TVideoWriter::Open(const TVideoFormat& Format) {
   if (videoCodec->id == AV_CODEC_ID_H264) {
     av_opt_set(v.priv_data, "preset", "veryfast", 0);
     av_opt_set(v.priv_data, "crf", "20", 0);
-  } else {
+  } else if (!raw) {
     // Fixed quality: slides are mostly still, a bit rate would be wasted.
     v.flags |= AV_CODEC_FLAG_QSCALE;
     v.global_quality = FF_QP2LAMBDA * (mjpeg ? 2 : 3);
@@ -337,18 +431,17 @@ bool TVideoWriter::Open(const TVideoFormat& Format) {
   if (!s.sws) return Fail(0, QStringLiteral("die Bildumrechnung lässt sich nicht anlegen"));
 
   // --- Sound ---
-  const AVCodec* audioCodec = avcodec_find_encoder(
-      container == TVideoContainer::Avi ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_AAC);
+  const AVCodec* audioCodec = AudioEncoder(audioChoice);
   if (!audioCodec) return Fail(0, QStringLiteral("libavcodec hat keinen passenden Audio-Encoder"));
   s.audio = avcodec_alloc_context3(audioCodec);
   if (!s.audio) return Fail(ENOMEM);
   AVCodecContext& a = *s.audio;
-  const bool aac = audioCodec->id == AV_CODEC_ID_AAC;
-  a.sample_fmt = aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
-  a.sample_rate = !aac || IsAacRate(Format.SampleRate) ? Format.SampleRate : 48000;
+  const bool pcm = audioCodec->id == AV_CODEC_ID_PCM_S16LE;
+  a.sample_fmt = audioCodec->sample_fmts ? audioCodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+  a.sample_rate = EncoderRate(audioCodec, Format.SampleRate);
   av_channel_layout_default(&a.ch_layout, Format.Channels);
   a.time_base = {1, a.sample_rate};
-  if (aac) a.bit_rate = 96000 * std::min(Format.Channels, 2);
+  if (!pcm) a.bit_rate = 96000 * std::min(Format.Channels, 2);
   if (s.oc->oformat->flags & AVFMT_GLOBALHEADER) a.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   r = avcodec_open2(&a, audioCodec, nullptr);
   if (r < 0)
@@ -359,6 +452,7 @@ bool TVideoWriter::Open(const TVideoFormat& Format) {
   s.audioStream->time_base = a.time_base;
   r = avcodec_parameters_from_context(s.audioStream->codecpar, &a);
   if (r < 0) return FailAv(r, QStringLiteral("der Audio-Strom lässt sich nicht anlegen"));
+  if (container == TVideoContainer::Avi) s.audioShift = a.initial_padding;
   s.audioChunk = a.frame_size > 0 && !(audioCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
                      ? a.frame_size
                      : kPcmChunk;
@@ -419,8 +513,10 @@ bool TVideoWriter::WriteFrame(const uint8_t* Pixels, int64_t BytesPerLine, TFram
   if (!s.sws) return Fail(0, QStringLiteral("die Bildumrechnung lässt sich nicht anlegen"));
   int r = av_frame_make_writable(s.picture);
   if (r < 0) return FailAv(r, QStringLiteral("kein Speicher für ein Bild"));
-  const uint8_t* const source[1] = {Pixels};
-  const int stride[1] = {static_cast<int>(BytesPerLine)};
+  // Bottom up: the conversion reads the lines from the last one.
+  const uint8_t* const source[1] = {s.bottomUp ? Pixels + (s.format.Height - 1) * BytesPerLine
+                                               : Pixels};
+  const int stride[1] = {static_cast<int>(s.bottomUp ? -BytesPerLine : BytesPerLine)};
   sws_scale(s.sws, source, stride, 0, s.format.Height, s.picture->data, s.picture->linesize);
   s.picture->pts = s.frames;
   if (s.video->flags & AV_CODEC_FLAG_QSCALE) s.picture->quality = s.video->global_quality;

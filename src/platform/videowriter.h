@@ -1,7 +1,8 @@
 #pragma once
 // The video file writer: one stream of pictures and one of sound, encoded
 // with the FFmpeg libraries. ".avi" gets Motion JPEG and 16-bit PCM, ".mp4"
-// H.264 (MPEG-4 Visual where libavcodec has no H.264 encoder) and AAC.
+// H.264 (MPEG-4 Visual where libavcodec has no H.264 encoder) and AAC,
+// unless other codecs are asked for.
 // Everything goes to a side file in the target's folder, which replaces the
 // target only at a clean end: a cancel, a full disk or a crash never leaves
 // a half-written video under the target's name.
@@ -17,9 +18,13 @@ namespace kadrin {
 enum class TVideoContainer { Avi, Mp4 };
 
 // Auto: Motion JPEG in AVI, H.264 in MP4. MPEG-4 Visual fits both; Motion
-// JPEG only AVI, H.264 only MP4. H.264 falls back to MPEG-4 Visual where
-// libavcodec has no libx264.
-enum class TVideoCodec { Auto, Mjpeg, Mpeg4, H264 };
+// JPEG and Raw (uncompressed 24-bit BGR lines, bottom up as in a bitmap) only
+// AVI, H.264 only MP4. H.264 falls back to MPEG-4 Visual where libavcodec has
+// no libx264.
+enum class TVideoCodec { Auto, Mjpeg, Mpeg4, H264, Raw };
+
+// Auto: 16-bit PCM in AVI, AAC in MP4. PCM only AVI; MP3 and AAC fit both.
+enum class TAudioCodec { Auto, Pcm, Mp3, Aac };
 
 // How the pictures handed to WriteFrame are laid out.
 enum class TFramePixels {
@@ -34,6 +39,7 @@ struct TVideoFormat {
   int32_t SampleRate = 44100;
   int32_t Channels = 2;  // interleaved 16-bit samples
   TVideoCodec Codec = TVideoCodec::Auto;
+  TAudioCodec Audio = TAudioCodec::Auto;
 };
 
 class TVideoWriter {
@@ -47,6 +53,16 @@ class TVideoWriter {
 
   // The container by the name's extension (any case); false for another.
   static bool ContainerOf(const QString& FileName, TVideoContainer& Container);
+  // "avi" or "mp4".
+  static QString Extension(TVideoContainer Container);
+  // Whether the codec may go into the container (Auto always may).
+  static bool Fits(TVideoContainer Container, TVideoCodec Codec);
+  static bool Fits(TVideoContainer Container, TAudioCodec Codec);
+  // Whether this libavcodec has an encoder for the codec. H.264 counts only
+  // with libx264 (without it MPEG-4 Visual stands in); Auto counts when the
+  // container's default or its stand-in can be written.
+  static bool CanEncode(TVideoCodec Codec);
+  static bool CanEncode(TAudioCodec Codec);
 
   // Each returns false with ErrorText after a failure; the side file is then
   // gone and later calls fail too.

@@ -16,12 +16,14 @@ namespace {
 class TVideoSink : public TAudioSink {
  public:
   TVideoSink(const QString& Target, const TFrameSource& Source, QSize Size, int32_t Rate,
-             TVideoCodec Codec, int32_t From, std::function<void(const QString&)> Warn)
+             TVideoCodec Codec, TAudioCodec Audio, int32_t From,
+             std::function<void(const QString&)> Warn)
       : writer_(Target),
         source_(Source),
         size_(Size),
         rate_(Rate),
         codec_(Codec),
+        audio_(Audio),
         from_(From),
         warn_(std::move(Warn)) {}
 
@@ -40,8 +42,8 @@ class TVideoSink : public TAudioSink {
     sampleRate_ = Format.SampleRate;
     samples_ = 0;
     next_ = 0;
-    const TVideoFormat format{size_.width(),     size_.height(),  rate_,
-                              Format.SampleRate, Format.Channels, codec_};
+    const TVideoFormat format{size_.width(),   size_.height(), rate_, Format.SampleRate,
+                              Format.Channels, codec_,         audio_};
     if (!writer_.Open(format)) throw EAudioError(writer_.ErrorText());
     if (!writer_.Notice().isEmpty() && warn_) warn_(writer_.Notice());
   }
@@ -101,6 +103,7 @@ class TVideoSink : public TAudioSink {
   QSize size_;
   int32_t rate_;
   TVideoCodec codec_;
+  TAudioCodec audio_;
   int32_t from_;
   std::function<void(const QString&)> warn_;
   QImage frame_;
@@ -179,7 +182,7 @@ TVideoMixdownResult TVideoMixdown::Mix(const QString& FileName, int32_t From, in
     return result;
   }
 
-  TVideoSink sink(FileName, source_, frameSize_, FrameRate, Codec, From,
+  TVideoSink sink(FileName, source_, frameSize_, FrameRate, Codec, AudioCodec, From,
                   [&](const QString& Text) { Warn(result, Text); });
   TTrigger trigger;
   trigger.BufferSize = chain.BufferBytes();

@@ -3,7 +3,7 @@
 // wave mixdown, with the control signals when asked) and the show's picture
 // at every frame. Frame k shows the show at From + k × 1000 / rate ms, so
 // every second of sound carries exactly rate frames. ".avi" holds Motion JPEG
-// and 16-bit PCM, ".mp4" H.264 and AAC.
+// and 16-bit PCM, ".mp4" H.264 and AAC, unless other codecs are asked for.
 //
 // Threading: Mix blocks the caller while the trigger's thread mixes and
 // encodes; the frame source, OnProgress and OnWarning are called on that
@@ -59,6 +59,7 @@ class TVideoMixdown {
 
   int32_t FrameRate = 5;  // the setting "AviRate"
   TVideoCodec Codec = TVideoCodec::Auto;
+  TAudioCodec AudioCodec = TAudioCodec::Auto;
   int32_t SampleRate = 44100;  // the mixer's rate; the signals need 44100
   bool IgnoreVolume = false;   // the samples' volume curves are left out
   TMixdownSignal Signal = TMixdownSignal::None;

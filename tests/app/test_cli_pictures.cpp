@@ -330,6 +330,24 @@ TEST_F(CliPictures, VideoSizesAreCheckedAndRoundedToEven) {
   EXPECT_EQ(avi.Json()["warnings"].toArray(), QJsonArray()) << avi.Out.toStdString();
 }
 
+// --codec and --audio-codec choose the encoders; a codec the container
+// cannot hold, or an unknown name, writes nothing.
+TEST_F(CliPictures, VideoCodecsAreChosen) {
+  const TRun raw = Cli({"render", Path("show.json"), Path("roh.avi"), "--size", "64x48", "--fps",
+                        "5", "--to", "400", "--codec", "raw", "--audio-codec", "mp3"});
+  ASSERT_EQ(raw.ExitCode, 0) << raw.Err.toStdString();
+  EXPECT_EQ(raw.Json()["videoCodec"].toString(), "rawvideo");
+  EXPECT_EQ(raw.Json()["audioCodec"].toString(), "mp3");
+  for (const QStringList& bad : {QStringList{"--codec", "h264"}, QStringList{"--codec", "vp9"},
+                                 QStringList{"--audio-codec", "flac"}}) {
+    SCOPED_TRACE(bad.join(' ').toStdString());
+    const TRun r = Cli(QStringList{"render", Path("show.json"), Path("nein.avi")} + bad);
+    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_FALSE(r.Err.isEmpty());
+  }
+  EXPECT_FALSE(QFile::exists(Path("nein.avi")));
+}
+
 TEST_F(CliPictures, OldPicturesBecomeSlidePictureFiles) {
   // Slide 4096: a full old picture, every pixel 31/31/31; slide 4097: short.
   QFile full(Path("bilder/00001000.kdb"));

@@ -239,6 +239,53 @@ TEST_F(VideoMixdown, Mpeg4PartTwoFitsBothContainers) {
   }
 }
 
+// The AVI's other codecs: uncompressed bitmaps (bottom up, so a decoder that
+// missed the order would show the picture upside down) with MP3, and Motion
+// JPEG with MP3.
+TEST_F(VideoMixdown, AviTakesUncompressedPicturesAndMp3) {
+  struct TCase {
+    TVideoCodec Codec;
+    const char* Name;
+    const char* PixFmt;
+  };
+  for (const TCase c : {TCase{TVideoCodec::Raw, "rawvideo", "bgr24"},
+                        TCase{TVideoCodec::Mjpeg, "mjpeg", "yuvj420p"}}) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(TVideoWriter::CanEncode(c.Codec));
+    ASSERT_TRUE(TVideoWriter::CanEncode(TAudioCodec::Mp3));
+    // A dark band at the top tells a picture upside down.
+    const auto marked = [](int64_t Ms, QImage& Frame) {
+      Paint(Ms, Frame);
+      QPainter(&Frame).fillRect(0, 0, Frame.width(), Frame.height() / 4, Qt::black);
+    };
+    const auto video = Make(5, kSize, marked);
+    video->Codec = c.Codec;
+    video->AudioCodec = TAudioCodec::Mp3;
+    const QString file = s.Path(QStringLiteral("%1.avi").arg(c.Name));
+    const TVideoMixdownResult r = video->Mix(file, 0, 2000);
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    EXPECT_EQ(r.VideoCodec, c.Name);
+    EXPECT_EQ(r.AudioCodec, "mp3");
+    const QJsonObject probe = Probe(file);
+    const QJsonObject v = Stream(probe, "video");
+    EXPECT_EQ(v["codec_name"].toString(), c.Name);
+    EXPECT_EQ(v["pix_fmt"].toString(), c.PixFmt);
+    EXPECT_EQ(v["width"].toInt(), kSize.width());
+    EXPECT_EQ(v["nb_read_frames"].toString(), "10");
+    const QJsonObject a = Stream(probe, "audio");
+    EXPECT_EQ(a["codec_name"].toString(), "mp3");
+    EXPECT_NEAR(Seconds(a["duration"]), 2.0, 0.1);
+    for (int64_t k : {0, 7}) {
+      SCOPED_TRACE(k);
+      QImage expected(kSize, QImage::Format_RGB32);
+      marked(TVideoMixdown::FrameTime(0, k, 5), expected);
+      EXPECT_LT(MeanError(DecodeFrame(file, k / 5.0, kSize),
+                          expected.convertToFormat(QImage::Format_RGB888)),
+                4.0);
+    }
+  }
+}
+
 TEST_F(VideoMixdown, EverySecondOfSoundHasRateFramesAtTheirTimes) {
   // 1.4 s from 1 s: the last frame starts before the end of the sound.
   struct TCase {
@@ -271,17 +318,22 @@ TEST_F(VideoMixdown, ImpossibleRequestsWriteNothing) {
     int Rate;
     TVideoCodec Codec;
     const char* Says;
+    TAudioCodec Audio = TAudioCodec::Auto;
   };
   const QStringList before = Entries(s.Dir());
-  for (const TCase c : {TCase{"show.mov", 5, TVideoCodec::Auto, ".avi oder .mp4"},
-                        TCase{"show", 5, TVideoCodec::Auto, ".avi oder .mp4"},
-                        TCase{"show.avi", 0, TVideoCodec::Auto, "zwischen 1 und 60"},
-                        TCase{"show.mp4", 61, TVideoCodec::Auto, "zwischen 1 und 60"},
-                        TCase{"show.mp4", 5, TVideoCodec::Mjpeg, "nur in AVI"},
-                        TCase{"show.avi", 5, TVideoCodec::H264, "nur in MP4"}}) {
+  for (const TCase c :
+       {TCase{"show.mov", 5, TVideoCodec::Auto, ".avi oder .mp4"},
+        TCase{"show", 5, TVideoCodec::Auto, ".avi oder .mp4"},
+        TCase{"show.avi", 0, TVideoCodec::Auto, "zwischen 1 und 60"},
+        TCase{"show.mp4", 61, TVideoCodec::Auto, "zwischen 1 und 60"},
+        TCase{"show.mp4", 5, TVideoCodec::Mjpeg, "nur in AVI"},
+        TCase{"show.mp4", 5, TVideoCodec::Raw, "nur in AVI"},
+        TCase{"show.mp4", 5, TVideoCodec::Auto, "PCM-Ton gibt es nur in AVI", TAudioCodec::Pcm},
+        TCase{"show.avi", 5, TVideoCodec::H264, "nur in MP4"}}) {
     SCOPED_TRACE(c.Name);
     const auto video = Make(c.Rate);
     video->Codec = c.Codec;
+    video->AudioCodec = c.Audio;
     const TVideoMixdownResult r = video->Mix(s.Path(c.Name));
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Message.contains(c.Says)) << r.Message.toStdString();

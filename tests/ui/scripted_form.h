@@ -24,6 +24,7 @@
 #include "ui/shell/printform.h"
 #include "ui/shell/screendesigner.h"
 #include "ui/shell/stproform.h"
+#include "ui/shell/videooptions.h"
 #include "ui/shell/wavecutter.h"
 #include "ui/timeline/markereditor.h"
 
@@ -89,6 +90,9 @@ class TScriptedForm : public TMainForm {
   // names come from fileNames, its errors go to errors.
   std::function<void(TPrintForm&)> printForm;
   int printFormShown = 0;
+  // Works the choices of a video mixdown, shown on the screen, and closes them.
+  std::function<void(TVideoOptionsDialog&)> videoOptions;
+  int videoOptionsShown = 0;
 
  protected:
   QString AskOpenFileName(const QString&, const QString&, const QString&) override {
@@ -264,6 +268,17 @@ class TScriptedForm : public TMainForm {
     Form.show();
     printForm(Form);
     EXPECT_FALSE(Form.isVisible()) << "the print dialog was left open";
+  }
+  bool RunVideoOptions(TVideoOptionsDialog& Dialog) override {
+    ++videoOptionsShown;
+    if (!videoOptions) {
+      ADD_FAILURE() << "unexpected video options";
+      return false;
+    }
+    Dialog.show();
+    videoOptions(Dialog);
+    EXPECT_FALSE(Dialog.isVisible()) << "the video options were left open";
+    return Dialog.result() == QDialog::Accepted;
   }
   void ShowError(const QString& Text) override { errors << Text; }
   void ShowInfo(const QString& Text) override { infos << Text; }

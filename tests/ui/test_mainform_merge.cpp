@@ -7,16 +7,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <deque>
+
+#include <unistd.h>
 
 #include "platform/markerlist.h"
 #include "playback/mixdown.h"
@@ -25,6 +30,7 @@
 #include "support/signalshow.h"
 #include "ui/scripted_form.h"
 #include "ui/shell/mainform.h"
+#include "ui/shell/videooptions.h"
 #include "ui/timeline/arranger.h"
 
 namespace kadrin {
@@ -119,6 +125,10 @@ class MainFormMerge : public testing::Test {
     ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
     form.Settings().General.CueSignalMode = 0;
     form.Settings().AVHardware.TcBit16 = false;
+    // The video's choices as they come.
+    form.videoOptions = [](TVideoOptionsDialog& D) {
+      QTest::mouseClick(D.OkButton(), Qt::LeftButton);
+    };
   }
 
   // A sample of LengthMs of noise at StartMs; one file per length.
@@ -295,7 +305,7 @@ TEST_F(MainFormMerge, CancelInTheProgressDialogLeavesNoFile) {
     SCOPED_TRACE(action);
     form.reports.clear();
     const bool video = QString::fromLatin1(action) == QLatin1String("MergeToAvi1");
-    Merge(action, Out(video ? "lang.avi" : "lang.wav"), true);
+    Merge(action, Out(video ? "lang.mp4" : "lang.wav"), true);
     EXPECT_TRUE(progressSeen);
     EXPECT_TRUE(progressAppModal);
     EXPECT_TRUE(progressStayed);
@@ -350,59 +360,116 @@ TEST_F(MainFormMerge, ReasonsAndWarningsReachTheUser) {
   }
 }
 
-// The video: a file ffprobe reads, with a picture and a sound stream of the
-// show's length and "AviRate" pictures per second.
-TEST_F(MainFormMerge, VideoIsAPlayableFile) {
+// The video: the format, size and frame rate chosen in the dialog reach a
+// file ffprobe reads, with a picture and a sound stream of the show's
+// length. The dialog offers the last choices again while "AviRate" stays.
+TEST_F(MainFormMerge, VideoHasTheFormatSizeAndRateChosen) {
   AddSample(0, 0, 1900);  // the show ends at 2000
   form.Settings().AVHardware.AviRate = 2;
-  Merge("MergeToAvi1", Out("film"));
-  EXPECT_TRUE(form.filters.last().startsWith(QStringLiteral("AVI-Dateien (*.avi)")));
-  EXPECT_EQ(form.failures, 0) << form.reports.value(0).toStdString();
-  ASSERT_EQ(OutFiles(), QStringList{"film.avi"});
-  const test::TRun run =
-      test::RunProgram("ffprobe", {"-v", "error", "-count_frames", "-show_streams", "-show_format",
-                                   "-of", "json", Out("film.avi")});
-  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-  const QJsonObject probe = run.Json();
-  EXPECT_NEAR(probe["format"]["duration"].toString().toDouble(), 2.0, 0.05);
-  QStringList types;
-  for (const QJsonValue s : probe["streams"].toArray()) {
-    types << s["codec_type"].toString();
-    if (s["codec_type"].toString() == QLatin1String("video"))
-      EXPECT_EQ(s["nb_read_frames"].toString().toInt(), 4);
-    else
-      EXPECT_EQ(s["sample_rate"].toString().toInt(), 44100);
+  struct TCase {
+    const char* what;
+    QString name, file;
+    bool avi;
+    int sizeSteps;  // down in the size list from the virtual screen's size
+    int rate;
+    int width, height;
+    const char* video;
+    const char* audio;
+    const char* filter;
+  };
+  const TCase cases[] = {
+      {"AVI, Motion JPEG", "film", "film.avi", true, 0, 4, 192, 128, "mjpeg", "pcm_s16le",
+       "AVI-Dateien (*.avi)"},
+      {"MP4 from a name with .avi", "klein.avi", "klein.mp4", false, 2, 5, 1280, 720, "h264", "aac",
+       "MP4-Videos (*.mp4)"},
+  };
+  int startRate = 2;
+  bool startAvi = false;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.reports.clear();
+    form.videoOptions = [&](TVideoOptionsDialog& D) {
+      EXPECT_EQ(D.RateSpin()->value(), startRate);
+      EXPECT_EQ(D.AviButton()->isChecked(), startAvi);
+      // On the round button: the rest of the row is no part of it.
+      QRadioButton* button = c.avi ? D.AviButton() : D.Mp4Button();
+      QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+      D.SizeBox()->setFocus();
+      QTest::keyClick(D.SizeBox(), Qt::Key_Home);
+      for (int i = 0; i < c.sizeSteps; ++i) QTest::keyClick(D.SizeBox(), Qt::Key_Down);
+      D.RateSpin()->setFocus();
+      QTest::keyClick(D.RateSpin(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(D.RateSpin(), QString::number(c.rate));
+      QTest::mouseClick(D.OkButton(), Qt::LeftButton);
+    };
+    Merge("MergeToAvi1", Out(c.name));
+    startRate = c.rate;
+    startAvi = c.avi;
+    EXPECT_EQ(form.filters.last(), QString::fromUtf8(c.filter));
+    EXPECT_EQ(form.failures, 0) << form.reports.value(0).toStdString();
+    ASSERT_TRUE(OutFiles().contains(c.file)) << OutFiles().join(' ').toStdString();
+    const test::TRun run =
+        test::RunProgram("ffprobe", {"-v", "error", "-count_frames", "-show_streams",
+                                     "-show_format", "-of", "json", Out(c.file)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QJsonObject probe = run.Json();
+    EXPECT_NEAR(probe["format"]["duration"].toString().toDouble(), 2.0, 0.05);
+    QStringList types;
+    for (const QJsonValue s : probe["streams"].toArray()) {
+      types << s["codec_type"].toString();
+      if (s["codec_type"].toString() == QLatin1String("video")) {
+        EXPECT_EQ(s["codec_name"].toString(), c.video);
+        EXPECT_EQ(s["width"].toInt(), c.width);
+        EXPECT_EQ(s["height"].toInt(), c.height);
+        EXPECT_EQ(s["r_frame_rate"].toString(), QStringLiteral("%1/1").arg(c.rate));
+        EXPECT_EQ(s["nb_read_frames"].toString().toInt(), 2 * c.rate);
+      } else {
+        EXPECT_EQ(s["codec_name"].toString(), c.audio);
+        EXPECT_EQ(s["sample_rate"].toString().toInt(), 44100);
+      }
+    }
+    types.sort();
+    EXPECT_EQ(types, (QStringList{"audio", "video"}));
   }
-  types.sort();
-  EXPECT_EQ(types, (QStringList{"audio", "video"}));
+  EXPECT_EQ(form.Settings().AVHardware.AviRate, 2);
+
+  // A new "AviRate" is the rate offered next; Abbrechen in the dialog asks
+  // for no file and writes nothing.
+  form.Settings().AVHardware.AviRate = 3;
+  int offered = 0;
+  form.videoOptions = [&](TVideoOptionsDialog& D) {
+    offered = D.RateSpin()->value();
+    QTest::mouseClick(D.CancelButton(), Qt::LeftButton);
+  };
+  const int asked = static_cast<int>(form.filters.size());
+  form.reports.clear();
+  form.MenuAction("MergeToAvi1")->trigger();
+  EXPECT_EQ(offered, 3);
+  EXPECT_EQ(form.filters.size(), asked);
+  EXPECT_TRUE(form.reports.isEmpty());
+  EXPECT_EQ(OutFiles(), (QStringList{"film.avi", "klein.mp4"}));
+}
+
+// A folder the video cannot be written into: the German reason, and neither
+// the video nor a side file.
+TEST_F(MainFormMerge, VideoIntoAFolderThatIsNotWritable) {
+  AddSample(0, 0, 900);
+  const QString folder = dir.filePath("out");
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  // The superuser writes anywhere but into the kernel's sysfs.
+  const bool super = QFileInfo(folder).isWritable() || ::geteuid() == 0;
+  const QString target = super ? QStringLiteral("/sys/kadrin-film.mp4") : Out("film.mp4");
+  Merge("MergeToAvi1", target);
+  QFile::setPermissions(folder,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_EQ(form.failures, 1);
+  const QString report = form.reports.value(0);
+  EXPECT_TRUE(report.contains(QStringLiteral("kann nicht geschrieben werden")))
+      << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("Keine Berechtigung"))) << report.toStdString();
+  EXPECT_TRUE(OutFiles().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 }  // namespace
-// An MP4 asks for its frame size first, 1920 x 1080 offered first; closing
-// the question writes nothing. An AVI keeps the screen's size unasked.
-TEST_F(MainFormMerge, Mp4VideoHasTheSizeChosen) {
-  AddSample(0, 0, 900);  // the show ends at 1000
-  form.Settings().AVHardware.AviRate = 5;
-  form.choices = {1};
-  Merge("MergeToAvi1", Out("film.mp4"));
-  ASSERT_EQ(form.choiceButtons.size(), 1u);
-  EXPECT_EQ(form.choiceButtons[0], (QStringList{"1920 × 1080", "1280 × 720", "3840 × 2160",
-                                                "wie die Leinwand (192 × 128)"}));
-  EXPECT_EQ(form.failures, 0) << form.reports.value(0).toStdString();
-  const test::TRun run = test::RunProgram(
-      "ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                  "stream=codec_name,width,height,nb_read_frames", "-of", "json", Out("film.mp4")});
-  ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-  const QJsonObject v = run.Json()["streams"].toArray()[0].toObject();
-  EXPECT_EQ(v["width"].toInt(), 1280);
-  EXPECT_EQ(v["height"].toInt(), 720);
-  EXPECT_EQ(v["nb_read_frames"].toString(), "5");
-
-  form.choices = {-1};
-  form.fileNames = {Out("nichts.mp4")};
-  form.MenuAction("MergeToAvi1")->trigger();
-  EXPECT_EQ(form.reports.size(), 1);
-  EXPECT_EQ(OutFiles(), QStringList{"film.mp4"});
-}
-
 }  // namespace kadrin

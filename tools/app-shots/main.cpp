@@ -6,6 +6,8 @@
 // screen designer, every editor, the tool windows, the wave cutter and the
 // wave recorder.
 // dialog of the standard show and the print dialog.
+// screen designer, every editor, the video choices, the tool windows and the
+// wave cutter.
 // kadrin-app-shots DIR PROJECT
 
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include "audio/audiodevices.h"
 #include "pictures/diacache.h"
 #include "pictures/picturefiles.h"
+#include "pictures/picturemixer.h"
 #include "pictures/visiblelist.h"
 #include "platform/processend.h"
 #include "platform/wavepeaks.h"
@@ -61,6 +64,7 @@
 #include "ui/shell/printform.h"
 #include "ui/shell/screendesigner.h"
 #include "ui/shell/stproform.h"
+#include "ui/shell/videooptions.h"
 #include "ui/shell/wavecutter.h"
 #include "ui/timeline/arranger.h"
 #include "ui/timeline/diagrid.h"
@@ -339,6 +343,21 @@ bool SaveRecorder(TMainForm& Form, const QString& Dir) {
   Wait(300);
   const bool ok = Save(&recorder, Dir, QStringLiteral("recorder"));
   recorder.reject();
+  return ok;
+}
+
+// The choices of a video mixdown, as an AVI with Motion JPEG at the
+// project's "AviRate"; closed with Abbrechen.
+bool SaveVideoOptions(TMainForm& Form, const QString& Dir) {
+  const TPictureMixer pictures(Form.Settings().VirtualScreen, Form.Settings().Screens);
+  TVideoOptions start;
+  start.Container = TVideoContainer::Avi;
+  start.FrameRate = Form.Settings().AVHardware.AviRate;
+  TVideoOptionsDialog dialog(pictures.OutputBitmap().size(), start, &Form);
+  dialog.show();
+  Wait(200);
+  const bool ok = Save(&dialog, Dir, QStringLiteral("video-options"));
+  dialog.reject();
   return ok;
 }
 
@@ -658,6 +677,7 @@ int Run(int argc, char** argv) {
   ok &= SaveAuxEditor(form, dir);
   ok &= SaveAudioTrackDialog(form, dir);
   ok &= SaveRecorder(form, dir);
+  ok &= SaveVideoOptions(form, dir);
   ok &= SaveCurveEditor(form, dir);
   ok &= SaveWaveCutter(form, dir);
   ok &= SaveStProForm(form, dir);

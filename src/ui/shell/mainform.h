@@ -46,6 +46,8 @@ class TAudioTrackDialog;
 class TEnvelopeForm;
 class TWaveCutterForm;
 class TRecordForm;
+class TVideoOptionsDialog;
+struct TVideoOptions;
 class TToolPanelDragger;
 class TTrayForm;
 class TMemForm;
@@ -256,6 +258,9 @@ class TMainForm : public QMainWindow {
   // Shows the print dialog modally; it prints itself on OK
   // (mainform_print.cpp).
   virtual void RunPrintForm(TPrintForm& Form);
+  // Shows the choices of a video mixdown modally; true when OK closed it
+  // (mainform_merge.cpp).
+  virtual bool RunVideoOptions(TVideoOptionsDialog& Dialog);
   // What a load of File found damaged or missing, for one message; empty when
   // all was read.
   static QString LoadProblems(const QString& File, const TLoadResult& Result);
@@ -484,6 +489,11 @@ class TMainForm : public QMainWindow {
   QTimer timer100_;
   QTimer displayTimer_;  // 50 ms while the sound card plays
   bool closing_ = false;
+  // The last choices of a video mixdown, offered again until the program
+  // ends; the frame rate starts from "AviRate", and again from it once the
+  // setting has changed since (videoAviRate_: its value then).
+  std::shared_ptr<TVideoOptions> videoOptions_;
+  int32_t videoAviRate_ = 0;
   bool wavesReloaded_ = false;  // the last ApplySettings found missing samples
   bool statusPlaced_ = false;   // the status window has a place of its own
   struct TToolWindowEntry {

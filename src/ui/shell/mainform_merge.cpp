@@ -31,6 +31,7 @@
 #include "strings/filefilters.h"
 #include "ui/shell/apptitle.h"
 #include "ui/shell/mainform.h"
+#include "ui/shell/videooptions.h"
 #include "ui/timeline/arranger.h"
 
 namespace kadrin {
@@ -285,41 +286,49 @@ void TMainForm::MergeMarkersItemClick() {
   ReportMergeResult(Report(Written(result, true), result), !result.Ok && !result.Cancelled);
 }
 
+bool TMainForm::RunVideoOptions(TVideoOptionsDialog& Dialog) {
+  return Dialog.exec() == QDialog::Accepted;
+}
+
 void TMainForm::MergetoAVIClick() {
   const int32_t end = TMixdown::ShowEnd(*show_);
   if (!CanMerge(end > 0, QStringLiteral("Die Show hat keine Länge; kein Video zu schreiben")))
     return;
-  const QString file =
-      AskMergeFileName("MergeToAvi1", AviFilter() + QStringLiteral(";;MP4-Videos (*.mp4)"), "avi");
-  if (file.isEmpty()) return;
   // A picture mixer of its own: from here on only the worker thread uses it.
   TPictureMixer pictures(settings_.VirtualScreen, settings_.Screens);
-  // An AVI keeps the virtual screen's size; an MP4 gets the size the user
-  // publishes at, the screen's photos scaled into it.
-  TVideoContainer container = TVideoContainer::Avi;
-  TVideoWriter::ContainerOf(file, container);
-  if (container == TVideoContainer::Mp4) {
-    static constexpr QSize kSizes[] = {{1920, 1080}, {1280, 720}, {3840, 2160}};
-    QStringList choices;
-    for (const QSize& s : kSizes)
-      choices << QStringLiteral("%1 × %2").arg(s.width()).arg(s.height());
-    const QSize screen = pictures.OutputBitmap().size();
-    choices
-        << QStringLiteral("wie die Leinwand (%1 × %2)").arg(screen.width()).arg(screen.height());
-    const int c =
-        AskChoice(QStringLiteral("In welcher Bildgröße soll das Video „%1“ geschrieben werden?")
-                      .arg(FileOnly(file)),
-                  choices);
-    if (c < 0) return;
-    if (c < static_cast<int>(std::size(kSizes))) pictures.SetOutputSize(kSizes[c]);
-  }
+  // The choices of this session, else an MP4 at "AviRate".
+  TVideoOptions start;
+  if (videoOptions_) start = *videoOptions_;
+  if (!videoOptions_ || videoAviRate_ != settings_.AVHardware.AviRate)
+    start.FrameRate = settings_.AVHardware.AviRate;
+  start.FrameRate =
+      std::clamp(start.FrameRate, TVideoMixdown::kMinFrameRate, TVideoMixdown::kMaxFrameRate);
+  TVideoOptionsDialog options(pictures.OutputBitmap().size(), start, this);
+  if (!RunVideoOptions(options)) return;
+  const TVideoOptions chosen = options.Options();
+  videoOptions_ = std::make_shared<TVideoOptions>(chosen);
+  videoAviRate_ = settings_.AVHardware.AviRate;
+  const bool avi = chosen.Container == TVideoContainer::Avi;
+  const QString extension = TVideoWriter::Extension(chosen.Container);
+  QString file = AskMergeFileName(
+      "MergeToAvi1", avi ? AviFilter() : QStringLiteral("MP4-Videos (*.mp4)"), extension);
+  if (file.isEmpty()) return;
+  // The format chosen decides the extension: a name given with the other
+  // video extension gets this one instead.
+  TVideoContainer named;
+  if (TVideoWriter::ContainerOf(file, named) && named != chosen.Container)
+    file.chop(QFileInfo(file).suffix().size() + 1);
+  if (QFileInfo(file).suffix().compare(extension, Qt::CaseInsensitive) != 0)
+    file += QLatin1Char('.') + extension;
+  if (!chosen.Size.isEmpty()) pictures.SetOutputSize(chosen.Size);
   QImage first;
   pictures.RenderAt(*show_, 0, first);
   TVideoMixdown video(
       *show_, [&](int64_t Ms, QImage& Frame) { pictures.RenderAt(*show_, Ms, Frame); },
       first.size());
-  video.FrameRate = std::clamp(settings_.AVHardware.AviRate, TVideoMixdown::kMinFrameRate,
-                               TVideoMixdown::kMaxFrameRate);
+  video.FrameRate = chosen.FrameRate;
+  video.Codec = chosen.VideoCodec();
+  video.AudioCodec = chosen.AudioCodec();
   video.SampleRate = settings_.Audio.SampleFreq;
   video.IgnoreVolume = settings_.Audio.IgnoreVolume;
   TMergeJob job;
