@@ -10,6 +10,7 @@
 #include "playback/transport.h"
 #include "settings/layoutpresets.h"
 #include "show/show.h"
+#include "show/showedit.h"
 #include "show/wavecut.h"
 #include "ui/shell/mainform.h"
 #include "ui/shell/wavecutter.h"
