@@ -212,7 +212,9 @@ QStringList TDias::PicturesDiscarded() {
   // others were made since the save and go to the trash. The slides still in
   // the store are the ones being given up.
   std::vector<uint32_t> made;
+  std::unordered_set<uint32_t> restored;  // an ID may be noted more than once
   for (uint32_t id : newPictureIDs_) {
+    if (restored.count(id)) continue;
     const auto saved = savedPictures_.find(id);
     if (saved == savedPictures_.end()) {
       made.push_back(id);
@@ -220,7 +222,9 @@ QStringList TDias::PicturesDiscarded() {
     }
     const QString file = saved->second.chopped(6);  // without ".saved"
     if (std::rename(QFile::encodeName(saved->second).constData(),
-                    QFile::encodeName(file).constData()) != 0)
+                    QFile::encodeName(file).constData()) == 0)
+      restored.insert(id);
+    else
       made.push_back(id);
   }
   for (const auto& [id, copy] : savedPictures_) QFile::remove(copy);

@@ -186,20 +186,22 @@ TEST(MainFormWindow, FensterMenuShowsWhichPanelsAreShown) {
   CloseAllPopups();
 }
 
-// Entries and buttons of windows still to come are disabled; the ones with a
-// handler stay usable.
+// Every entry of the main menu and every button works, except the clipboard
+// commands and the CD copy, which stay disabled until they do.
 TEST(MainFormWindow, WhatHasNoHandlerYetIsDisabled) {
   TMainForm form;
-  for (const char* name : {"Ausschneiden1", "Kopieren1"})
-    EXPECT_FALSE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
-  for (const char* name : {"NeuesProjekt1", "Oeffnen1", "Speichern1", "Exit1", "ProjektorStatus1",
-                           "Einstellungen1", "MarkerFinden1", "MarkerHinzufuegen1", "MarkerList1",
-                           "MemFuncs1", "KaroVano1", "NeuesStandardProjekt1", "Inhalt1"})
-    EXPECT_TRUE(form.MenuAction(QLatin1String(name))->isEnabled()) << name;
-  for (const char* name :
-       {"BtnStart", "BtnStop", "BtnZoomIn", "BtnNeuesProjekt", "BtnOptionen", "BtnMarkerFinden",
-        "BtnKurvenEditor", "BtnMemFuncs", "BtnRecord", "BtnPrint"})
-    EXPECT_TRUE(form.findChild<QToolButton*>(QLatin1String(name))->isEnabled()) << name;
+  QStringList disabled;
+  for (QAction* menu : form.menuBar()->actions())
+    for (QAction* a : menu->menu()->actions())
+      if (!a->isSeparator() && !a->isEnabled()) disabled << a->objectName();
+  for (QToolButton* b : form.findChildren<QToolButton*>())
+    if (b->objectName().startsWith(QLatin1String("Btn")) && !b->isEnabled())
+      disabled << b->objectName();
+  disabled.sort();
+  // Undo and redo wait for a first edit.
+  EXPECT_EQ(disabled, QStringList({"Ausschneiden1", "BtnCdCopy", "Einfuegen1", "Kopieren1",
+                                   "Rueckgaengig1", "Wiederherstellen1"}))
+      << disabled.join(' ').toStdString();
   // A tool panel hidden from "Fenster" goes, and comes back in its place.
   auto* display = form.findChild<QFrame*>("DisplayPanel");
   const QPoint at = display->pos();
