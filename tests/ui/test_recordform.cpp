@@ -27,6 +27,8 @@
 
 #include "audio/audiodevices.h"
 #include "playback/mixdown.h"
+#include "playback/showplayer.h"
+#include "playback/transport.h"
 #include "show/audiotrack.h"
 #include "show/sample.h"
 #include "show/show.h"
@@ -297,6 +299,27 @@ class RecordFormSine : public testing::Test {
   QTemporaryDir dir;
   int device = -1;
 };
+
+// The record button goes with the level meters: only on the sound card's
+// clock, and never while the show plays.
+TEST(RecordButton, OnlyOnTheSoundCardsClockAndNotWhilePlaying) {
+  test::TScriptedForm form;
+  auto* record = form.findChild<QToolButton*>(QStringLiteral("BtnRecord"));
+  for (const int mode : {0, 1, 2, 0}) {
+    SCOPED_TRACE(mode);
+    form.Settings().General.GlobalMode = mode;
+    form.ApplySettings();
+    // Mode 0 falls back to the internal clock when there is no sound card.
+    const bool hdr = form.Player().Transport().Mode() == TTimeSource::Hdr;
+    if (mode != 0) EXPECT_FALSE(hdr);
+    EXPECT_EQ(record->isEnabled(), hdr);
+  }
+  form.Settings().General.GlobalMode = 2;  // the internal clock needs no sound card
+  form.ApplySettings();
+  ASSERT_TRUE(form.StartPlay());
+  form.StopPlay();
+  EXPECT_FALSE(record->isEnabled());
+}
 
 // Records about a second of the 440 Hz sine at each rate through the window
 // and puts it into a show at 44.1 kHz at the locator; track A is taken

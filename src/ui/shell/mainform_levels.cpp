@@ -126,6 +126,9 @@ void TMainForm::ApplyLevelSettings() {
   const TTimeSource mode = player_->Transport().Mode();
   const bool hdr = mode == TTimeSource::Hdr;
   findChild<QWidget*>(QStringLiteral("LevelPanel"))->setVisible(hdr);
+  // Recording goes with the level meters.
+  ToolButton("BtnRecord")
+      ->setEnabled(hdr && !player_->Transport().Playing() && Available(ToolButton("BtnRecord")));
   for (const char* name : {"TimeCodeLed", "TimeCodeLabel"})
     findChild<QWidget*>(QString::fromLatin1(name))->setVisible(mode == TTimeSource::Ext);
   for (const char* name : {"BtnStart", "BtnStop"})

@@ -176,6 +176,9 @@ void TMainForm::SetPlayingLocks(bool Playing) {
     if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(!Playing);
   for (const char* name : {"BtnSync", "BtnRecord", "BtnCdCopy", "BtnGoToZero"})
     ToolButton(name)->setEnabled(!Playing && Available(ToolButton(name)));
+  // Recording goes with the level meters: only in the hard-disk mode.
+  if (findChild<QWidget*>(QStringLiteral("LevelPanel"))->isHidden())
+    ToolButton("BtnRecord")->setEnabled(false);
   // A play that ended by itself leaves the slow timer's work for later.
   if (Playing)
     slowTimer_.stop();
