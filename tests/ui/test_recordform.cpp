@@ -311,7 +311,9 @@ TEST(RecordButton, OnlyOnTheSoundCardsClockAndNotWhilePlaying) {
     form.ApplySettings();
     // Mode 0 falls back to the internal clock when there is no sound card.
     const bool hdr = form.Player().Transport().Mode() == TTimeSource::Hdr;
-    if (mode != 0) EXPECT_FALSE(hdr);
+    if (mode != 0) {
+      EXPECT_FALSE(hdr);
+    }
     EXPECT_EQ(record->isEnabled(), hdr);
   }
   form.Settings().General.GlobalMode = 2;  // the internal clock needs no sound card

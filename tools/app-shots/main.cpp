@@ -30,8 +30,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "controller/hardwarememoryport.h"
 #include "audio/audiodevices.h"
+#include "controller/hardwarememoryport.h"
 #include "pictures/diacache.h"
 #include "pictures/picturefiles.h"
 #include "pictures/picturemixer.h"
