@@ -4,6 +4,7 @@
 // the user and shows the messages; the decisions and the file work live
 // here, so the tests and the command line take the same path.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +65,29 @@ class TProjectDocument {
   // IntervalS, keeping the current name and the modified flag. A project that
   // is itself named "autosave.kd5" is never autosaved over.
   TAutosave AutosaveTick(bool Enabled, int IntervalS, const QString& ProgramFolder, QString& Error);
+
+  // The recovery copy the slow timer keeps while the show is modified:
+  // "<project>.recover" beside the project, or "unbenannt.kd5.recover" in
+  // ProgramFolder for an unnamed one; a side file "<copy>.json" names the
+  // project and the time of the copy.
+  static QString RecoveryFileName(const QString& Project, const QString& ProgramFolder);
+  // Writes the show to the recovery file of the current project through a
+  // temporary file renamed into place, then the side file. The name and the
+  // modified flag stay; the project file itself is never touched.
+  bool WriteRecovery(const QString& ProgramFolder, QString& Error);
+  // Removes the recovery file of Project and its side file.
+  static void RemoveRecovery(const QString& Project, const QString& ProgramFolder);
+  struct TRecovery {
+    QString File;  // empty when there is none to offer
+    QDateTime Time;
+  };
+  // The recovery file of Project when it is newer than the project (always
+  // for an unnamed one).
+  static TRecovery FindRecovery(const QString& Project, const QString& ProgramFolder);
+  // Reads the recovery file as the project Project: the name stays Project
+  // (empty for an unnamed one), so the next save writes the project, and the
+  // show counts as modified.
+  TLoadResult RestoreRecovery(const QString& RecoveryFile, const QString& Project);
 
  private:
   TShow& show_;

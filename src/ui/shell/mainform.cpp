@@ -533,6 +533,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   closing_ = true;
+  // A clean exit: the project needs no recovery copy.
+  RemoveRecovery();
   StopPlay();
   player_->StopRemote();
   slowTimer_.stop();

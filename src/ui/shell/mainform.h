@@ -148,6 +148,10 @@ class TMainForm : public QMainWindow {
   // visible name beside the file it was meant for, "Später" leaves it to the
   // next start. Part of StartUp.
   void OfferLeftTakes();
+  // A recovery copy a crash left of the project just opened (or of an
+  // unnamed one) is offered with its time: "Wiederherstellen" loads it as
+  // the project, modified; "Verwerfen" deletes it. Part of StartUp.
+  void OfferRecovery();
   // Where running recordings are noted (TRecorderFile::TakeFolder).
   void SetTakeFolder(const QString& Folder) { takeFolder_ = Folder; }
 
@@ -192,7 +196,9 @@ class TMainForm : public QMainWindow {
   // Alt and a menu's letter open that menu. True when the key was used.
   bool HandleKey(QKeyEvent* E);
 
-  // One tick of the slow timer (every five seconds): autosave.
+  // One tick of the slow timer (every five seconds): autosave, and the
+  // recovery copy once the show has been modified since the last one
+  // (every kRecoveryIntervalS, or the autosave interval when shorter).
   void SlowTimerTick();
   QTimer& SlowTimer() { return slowTimer_; }
 
@@ -439,6 +445,10 @@ class TMainForm : public QMainWindow {
   // After a change made outside the arranger: ListsToo rebuilds the lists
   // and sends the state at the locator before every track is drawn again.
   void RedrawTracks(bool ListsToo);
+  // The recovery copy (mainform_recovery.cpp): one slow-timer tick, and the
+  // copy of the project being left in order removed.
+  void RecoveryTick();
+  void RemoveRecovery();
   // The display while playing: level meters, "OVER", the tracks' peaks;
   // the mode names in the arranger's status bar; the snap buttons.
   void ConnectLevels();
@@ -489,6 +499,10 @@ class TMainForm : public QMainWindow {
   QTimer timer100_;
   QTimer displayTimer_;  // 50 ms while the sound card plays
   bool closing_ = false;
+  static constexpr int kRecoveryIntervalS = 30;
+  int recoveryCount_ = 0;
+  // An edit came since the last recovery copy.
+  bool recoveryDirty_ = true;
   // The last choices of a video mixdown, offered again until the program
   // ends; the frame rate starts from "AviRate", and again from it once the
   // setting has changed since (videoAviRate_: its value then).

@@ -64,6 +64,7 @@ void TMainForm::StartUp() {
   if (!name.isEmpty() && projectToOpen_.isEmpty() && !QFileInfo::exists(name)) name.clear();
   PlaceArranger();
   if (!LoadProject(name)) LoadProject(QString());
+  OfferRecovery();
   slowTimer_.start();
   OfferLeftTakes();
 }
@@ -107,6 +108,7 @@ void TMainForm::StoreTrackRows() {
 
 void TMainForm::UpdateUndoActions() {
   const TUndoStack& stack = show_->Undo();
+  recoveryDirty_ = true;
   QAction* undo = MenuAction("Rueckgaengig1");
   QAction* redo = MenuAction("Wiederherstellen1");
   undo->setEnabled(stack.CanUndo());
@@ -231,10 +233,14 @@ bool TMainForm::SaveProject(const QString& FileName) {
   }
   QString error;
   QStringList unwritable;
+  const QString before = document_->FileName();
   if (!document_->Save(target, error, &unwritable)) {
     ShowError(error);
     return false;
   }
+  // The saved file holds the show: no copy of it is needed any more.
+  TProjectDocument::RemoveRecovery(before, TSettings::ProgramFolder());
+  RemoveRecovery();
   TellUnwritable(document_->FileName(), unwritable);
   // The settings and the window layout travel with the project.
   WriteLayoutFile(document_->FileName());
@@ -269,7 +275,9 @@ void TMainForm::OpenFromOtherInstance(const QString& FileName) {
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
-  if (!FileName.isEmpty() && CanCloseProject()) LoadProject(FileName);
+  if (FileName.isEmpty() || !CanCloseProject()) return;
+  RemoveRecovery();
+  LoadProject(FileName);
 }
 
 void TMainForm::SlowTimerTick() {
@@ -279,6 +287,7 @@ void TMainForm::SlowTimerTick() {
                               TSettings::ProgramFolder(), error);
   if (r == TProjectDocument::TAutosave::Failed)
     ShowError(QStringLiteral("Automatisches Sichern fehlgeschlagen: %1").arg(error));
+  RecoveryTick();
 }
 
 QString TMainForm::ProjectFilter(const char* Extension, int TextNo) const {
@@ -287,11 +296,14 @@ QString TMainForm::ProjectFilter(const char* Extension, int TextNo) const {
 }
 
 void TMainForm::NeuesProjekt1Click() {
-  if (CanCloseProject()) LoadProject(QString());
+  if (!CanCloseProject()) return;
+  RemoveRecovery();
+  LoadProject(QString());
 }
 
 void TMainForm::Oeffnen1Click() {
   if (!CanCloseProject()) return;
+  RemoveRecovery();
   // A name of another kind is not offered again.
   QString current = document_->FileName();
   if (QFileInfo(current).suffix().toLower() != QLatin1String("kd5")) current.clear();
@@ -301,6 +313,7 @@ void TMainForm::Oeffnen1Click() {
 
 void TMainForm::Open427Project1Click() {
   if (!CanCloseProject()) return;
+  RemoveRecovery();
   QString text = GetText(82);
   QString title = GetText(85);
   text.replace(QLatin1Char('5'), QLatin1Char('4'));
