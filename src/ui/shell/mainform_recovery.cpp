@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <algorithm>
 
 #include "playback/projectdocument.h"
 #include "settings/settings.h"
