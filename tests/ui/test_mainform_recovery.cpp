@@ -108,6 +108,31 @@ TEST(MainFormRecovery, ACrashedEditIsOfferedAndRestored) {
   EXPECT_FALSE(form.Document().Modified());
 }
 
+// A copy older than its project (the project saved later by other means) is
+// not offered: the project is the newer state.
+TEST(MainFormRecovery, AnOlderCopyIsNotOffered) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("alt.kd5");
+  {
+    TScriptedForm form;
+    form.StartUp();
+    AddSlide(form.Show(), 1000);
+    ASSERT_TRUE(form.SaveProject(path));
+    AddSlide(form.Show(), 8000);
+    EXPECT_GT(TicksUntil(form, path + ".recover"), 0);
+  }
+  QFile project(path);
+  ASSERT_TRUE(project.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(project.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                  QFileDevice::FileModificationTime));
+  project.close();
+  TScriptedForm form;
+  form.SetProjectToOpen(path);
+  form.StartUp();
+  EXPECT_TRUE(form.questions.isEmpty());
+  EXPECT_EQ(form.Show().DiaTrack(0).Count(), 1);
+}
+
 // An unnamed project keeps its copy in the program folder; "Verwerfen"
 // deletes it and starts empty, and a clean exit leaves none behind.
 TEST(MainFormRecovery, DiscardedAndCleanExit) {
