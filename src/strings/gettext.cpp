@@ -31,10 +31,11 @@ class TTextLibrary {
       library_.setFileName(QDir(dir).filePath(QStringLiteral("kd4str")));
       library_.load();
     }
-    // Installed, the library lies in the program's private folder lib/kadrin
-    // beside bin/.
+    // Installed, the library lies in the program's private folder (lib/kadrin,
+    // on Debian lib/<multiarch>/kadrin) beside bin/.
     if (!library_.isLoaded() && !dir.isEmpty()) {
-      library_.setFileName(QDir(dir).filePath(QStringLiteral("../lib/kadrin/kd4str")));
+      library_.setFileName(
+          QDir(dir).filePath(QStringLiteral("../" KADRIN_PRIVATE_LIBDIR "/kd4str")));
       library_.load();
     }
     if (!library_.isLoaded()) {
