@@ -13,8 +13,8 @@ using TLLStr = int (*)(int number, char* buffer, int size);
 
 constexpr int kBufferSize = 1025;
 
-// The directory of the running program; the library is installed beside it, so this is
-// searched before the platform's library path.
+// The directory of the running program; in the build tree the library lies beside it, so
+// this is searched before the platform's library path.
 QString ProgramDir() {
   if (QCoreApplication::instance() != nullptr) return QCoreApplication::applicationDirPath();
   const QFileInfo self(QStringLiteral("/proc/self/exe"));
@@ -29,6 +29,13 @@ class TTextLibrary {
     const QString dir = ProgramDir();
     if (!dir.isEmpty()) {
       library_.setFileName(QDir(dir).filePath(QStringLiteral("kd4str")));
+      library_.load();
+    }
+    // Installed, the library lies in the program's private folder (lib/kadrin,
+    // on Debian lib/<multiarch>/kadrin) beside bin/.
+    if (!library_.isLoaded() && !dir.isEmpty()) {
+      library_.setFileName(
+          QDir(dir).filePath(QStringLiteral("../" KADRIN_PRIVATE_LIBDIR "/kd4str")));
       library_.load();
     }
     if (!library_.isLoaded()) {
